@@ -1,0 +1,27 @@
+#include "unicode_text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace kestrelbay {
+
+std::string canonicalText(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::string out;
+    if (U_FAILURE(status)) {
+        source.toUTF8String(out);
+        return out;
+    }
+    const icu::UnicodeString normalized = nfc->normalize(source, status);
+    (U_SUCCESS(status) ? normalized : source).toUTF8String(out);
+    return out;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    return a == b || canonicalText(a) == canonicalText(b);
+}
+
+} // namespace kestrelbay
