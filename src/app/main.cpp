@@ -1,0 +1,56 @@
+#include "app/parvane_app.h"
+#include "platform/clock.h"
+#include "platform/icu/icu_date_formatting.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_file_opener.h"
+#include "platform/x11/x11_activation_source.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    using namespace kestrelbay;
+
+    // A reader that closed our stdout must not take the whole utility down.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::cerr << "Kestrelbay needs an X11 session: DISPLAY is not set.\n";
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<X11ActivationSource> activations = X11ActivationSource::connect(nullptr, std::cerr, error);
+    if (!activations) {
+        std::cerr << "Kestrelbay needs an X11 session: cannot open display \"" << display << "\": " << error
+                  << '\n';
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Kestrelbay");
+    QApplication::setApplicationVersion(KESTRELBAY_VERSION);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QSocketNotifier displayReadable(activations->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&displayReadable, &QSocketNotifier::activated, [&] {
+        if (!activations->dispatch()) {
+            std::cerr << "Kestrelbay: lost the connection to the X display: " << activations->lastError() << '\n';
+            displayReadable.setEnabled(false);
+            QApplication::exit(1);
+        }
+    });
+
+    SystemClock clock;
+    IcuDateFormatting dates;
+    QtDialogs dialogs;
+    QtFileOpener fileOpener;
+    ParvaneApp app(PlatformServices{*activations, clock, dates, dialogs, fileOpener, std::cout});
+    // Events may have queued before the notifier existed.
+    activations->dispatch();
+    return QApplication::exec();
+}

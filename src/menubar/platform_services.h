@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/activation_source.h"
+#include "platform/clock.h"
+#include "platform/date_formatting.h"
+#include "platform/dialogs.h"
+#include "platform/file_opener.h"
+
+#include <ostream>
+
+namespace kestrelbay {
+
+// The desktop services the controller and its windows call. The app hands
+// in the real ones; tests hand in doubles. Each must outlive the controller.
+struct PlatformServices {
+    ActivationSource& activations;
+    const Clock& clock;
+    const DateFormatting& dates;
+    Dialogs& dialogs;
+    FileOpener& fileOpener;
+    std::ostream& log;
+};
+
+} // namespace kestrelbay

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/file_opener.h"
+
+namespace kestrelbay {
+
+class QtFileOpener final : public FileOpener {
+public:
+    void openFile(const QString& path) override;
+};
+
+} // namespace kestrelbay
