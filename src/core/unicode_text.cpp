@@ -6,6 +6,12 @@
 namespace kestrelbay {
 
 std::string canonicalText(std::string_view text) {
+    // Pure ASCII is already in NFC; most application names are.
+    bool ascii = true;
+    for (char c : text)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     const icu::UnicodeString source =
