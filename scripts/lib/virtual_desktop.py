@@ -1,0 +1,127 @@
+"""A private X11 desktop for demos and end-to-end tests.
+
+Starts Xvfb on a free display (chosen by the server itself through
+-displayfd), a window manager and, if asked, a system tray host, and stops
+exactly those processes by pid. Nothing here touches the user's own desktop.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class VirtualDesktop:
+    def __init__(self, width=1280, height=800, tray=True):
+        self.width = width
+        self.height = height
+        self.tray = tray
+        self.display = None
+        self.processes = []
+        self.home = None
+
+    # -- lifecycle ---------------------------------------------------------
+    def start(self):
+        self.home = tempfile.mkdtemp(prefix="kestrelbay-desktop-")
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.processes.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not report a display number")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.spawn(["openbox", "--sm-disable"])
+        self.wait_for(lambda: self._wm_ready(), 10, "the window manager to start")
+        if self.tray:
+            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                        "--width", "120", "--height", "28", "--transparent", "false", "--tint", "0x303030",
+                        "--SetDockType", "true", "--expand", "false"])
+            self.wait_for(lambda: self._tray_ready(), 10, "the tray host to start")
+        return self
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.processes.clear()
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # -- helpers -----------------------------------------------------------
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "XDG_RUNTIME_DIR": self._runtime_dir(),
+            "QT_QPA_PLATFORM": "xcb",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra)
+        return env
+
+    def _runtime_dir(self):
+        path = os.path.join(self.home, "runtime")
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        return path
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, env=kwargs.pop("env", self.env()), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, argv, check=True, timeout=10):
+        return subprocess.run(argv, env=self.env(), check=check, timeout=timeout,
+                              capture_output=True, text=True)
+
+    def xdotool(self, *args, check=True):
+        return self.run(["xdotool", *args], check=check).stdout.strip()
+
+    def screenshot(self, path):
+        self.run(["import", "-window", "root", path], timeout=30)
+
+    @staticmethod
+    def wait_for(predicate, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = predicate()
+            if result:
+                return result
+            time.sleep(0.05)
+        raise TimeoutError(f"timed out waiting for {what}")
+
+    def _wm_ready(self):
+        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+        return "window id" in out
+
+    def _tray_ready(self):
+        # trayer maps its panel (instance name "panel") once it hosts icons.
+        out = self.run(["xdotool", "search", "--classname", "panel"], check=False).stdout
+        return bool(out.strip())
