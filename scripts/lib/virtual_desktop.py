@@ -6,6 +6,7 @@ exactly those processes by pid. Nothing here touches the user's own desktop.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -103,6 +104,26 @@ class VirtualDesktop:
 
     def xdotool(self, *args, check=True):
         return self.run(["xdotool", *args], check=check).stdout.strip()
+
+    def tray_icon(self, instance):
+        """Centre (x, y) of the tray icon docked by the program whose WM_CLASS
+        instance is given, or None while it is not docked."""
+        tree = self.run(["xwininfo", "-root", "-tree"], check=False).stdout
+        panel = tree.find('"panel": ("panel" "trayer")')
+        if panel < 0:
+            return None
+        pattern = re.compile(r'0x[0-9a-f]+ "[^"]*": \("' + re.escape(instance) +
+                             r'" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
+        match = pattern.search(tree, panel)
+        if not match:
+            return None
+        width, height, x, y = (int(v) for v in match.groups())
+        return x + width // 2, y + height // 2
+
+    def top_level_windows(self):
+        """Ids of the root's mapped children, e.g. to see a popup menu appear."""
+        out = self.run(["xwininfo", "-root", "-children"], check=False).stdout
+        return set(re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.M))
 
     def screenshot(self, path):
         self.run(["import", "-window", "root", path], timeout=30)
