@@ -1,0 +1,92 @@
+"""A short scripted demo of Kestrelbay on a private virtual desktop, for
+machines without a display of their own.
+
+Usage: demo.py <kestrelbay binary> <demo_window binary> <output folder>
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+from kestrelbay_session import KestrelbaySession
+
+
+def crop_window(session, window, path):
+    session.desktop.run(["import", "-window", window, "-frame", path], timeout=30)
+
+
+def main():
+    binary, demo_window, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    csv_path = os.path.join(out, "Kestrelbay-demo-events.csv")
+    session = KestrelbaySession(binary, demo_window)
+    print("Starting a private virtual desktop (Xvfb, openbox, trayer) and Kestrelbay ...", flush=True)
+    session.start()
+    try:
+        d = session.desktop
+        session.open_demo_app("org.example.Editor", "3b6ea5", 40, 60)
+        session.open_demo_app("org.example.Browser", "a53b3b", 180, 140)
+        session.open_demo_app("org.example.Mail", "3ba55a", 320, 220)
+        print("Switching between the demo applications ...", flush=True)
+        for pause, app in [(2.5, "Editor"), (2.5, "Mail"), (0.6, "Browser"), (2.5, "Editor")]:
+            time.sleep(pause)
+            session.activate("org.example." + app)
+        time.sleep(2.5)
+        # A short steal: Mail takes the focus for five milliseconds, then Editor has it back.
+        editor, mail = session.windows["org.example.Editor"], session.windows["org.example.Mail"]
+        d.xdotool("windowactivate", mail, "sleep", "0.005", "windowactivate", editor)
+        time.sleep(1)
+
+        print("Adding a test entry ...", flush=True)
+        session.choose("Test Focus Detection")
+        time.sleep(1)
+        session.key("Return")
+
+        print("Opening the events window and running the focus-steal test ...", flush=True)
+        session.choose("Show Events & Stats")
+        window = session.window_named("Kestrelbay - Focus Monitor")
+        time.sleep(1.2)
+        # The test button sits at the bottom left of the 500 x 400 window.
+        d.xdotool("mousemove", "--window", window, "80", "378", "click", "1")
+        time.sleep(2.5)
+        crop_window(session, window, os.path.join(out, "events-window.png"))
+
+        print("Opening the tray menu ...", flush=True)
+        session.open_menu()
+        time.sleep(0.5)
+        d.screenshot(os.path.join(out, "desktop-with-tray-menu.png"))
+        d.run(["convert", os.path.join(out, "desktop-with-tray-menu.png"), "-crop", "420x330+860+0", "+repage",
+               os.path.join(out, "tray-menu.png")])
+        session.key("Escape")
+
+        print("Exporting the events as CSV through the menu ...", flush=True)
+        session.choose("Export Events to CSV")
+        session.window_named("Export Focus Events")
+        time.sleep(0.5)
+        session.key("ctrl+a")
+        session.type_text(csv_path)
+        session.key("Return")
+        d.wait_for(lambda: os.path.exists(csv_path), 10, "the exported file")
+        time.sleep(0.8)
+        d.screenshot(os.path.join(out, "export-alert.png"))
+        session.key("Escape")
+        time.sleep(0.5)
+        output = session.drain_lines()
+        session.choose("Quit Kestrelbay")
+        session.process.wait(15)
+    finally:
+        session.stop()
+
+    print("\nKestrelbay's own output:")
+    for line in output:
+        print("  " + line)
+    print("\nScreenshots:")
+    for name in ["tray-menu.png", "events-window.png", "export-alert.png"]:
+        print("  " + os.path.join(out, name))
+    print("Exported CSV:\n  " + csv_path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

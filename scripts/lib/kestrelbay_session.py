@@ -1,0 +1,126 @@
+"""Drives the real Kestrelbay binary from outside, as a user would: on a
+private virtual desktop, through its tray icon, menu, windows and dialogs."""
+
+import os
+import queue
+import subprocess
+import threading
+import time
+
+from virtual_desktop import VirtualDesktop
+
+APP_ID = "com.kestrelbay.Kestrelbay"
+
+# The enabled items of the tray menu, in the order the keyboard walks them.
+MENU_ITEMS = ["Show Events & Stats", "Test Focus Detection", "Export Events to CSV",
+              "About Kestrelbay", "Launch at Login", "Quit Kestrelbay"]
+
+DEMO_APPS = {
+    # desktop id: (WM_CLASS instance, WM_CLASS class, Name)
+    "org.example.Editor": ("editor", "Editor", "Editor"),
+    "org.example.Browser": ("browser", "Browser", "Browser"),
+    "org.example.Mail": ("mail", "Mail", "Mail"),
+}
+
+
+class KestrelbaySession:
+    def __init__(self, binary, demo_window, desktop=None):
+        self.binary = binary
+        self.demo_window = demo_window
+        self.desktop = desktop or VirtualDesktop()
+        self.process = None
+        self.lines = queue.Queue()
+        self.stdout = []
+        self.windows = {}
+
+    # -- lifecycle ---------------------------------------------------------
+    def start(self, **env):
+        self.desktop.start()
+        self._write_demo_entries()
+        environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)
+        self.process = subprocess.Popen([self.binary], env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, bufsize=1)
+        threading.Thread(target=self._read, daemon=True).start()
+        self.expect_line("Kestrelbay: Monitoring started")
+        self.desktop.wait_for(lambda: self.desktop.tray_icon("kestrelbay"), 15, "the tray icon to dock")
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.desktop.stop()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def _write_demo_entries(self):
+        folder = os.path.join(self.desktop.env()["XDG_DATA_HOME"], "applications")
+        os.makedirs(folder, exist_ok=True)
+        for desktop_id, (instance, wm_class, name) in DEMO_APPS.items():
+            with open(os.path.join(folder, desktop_id + ".desktop"), "w", encoding="utf-8") as entry:
+                entry.write("[Desktop Entry]\nType=Application\n"
+                            f"Name={name}\nExec=/bin/true\nStartupWMClass={wm_class}\n")
+
+    # -- standard output ---------------------------------------------------
+    def expect_line(self, text, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            self.stdout.append(line)
+            if line == text:
+                return line
+        raise AssertionError(f"no line {text!r} on stdout; seen: {self.stdout}")
+
+    def drain_lines(self, settle=0.5):
+        """Lines printed so far, after a short quiet spell."""
+        time.sleep(settle)
+        while True:
+            try:
+                self.stdout.append(self.lines.get_nowait())
+            except queue.Empty:
+                return list(self.stdout)
+
+    # -- demo applications ---------------------------------------------------
+    def open_demo_app(self, desktop_id, colour="3b6ea5", x=80, y=80):
+        instance, wm_class, name = DEMO_APPS[desktop_id]
+        process = self.desktop.spawn([self.demo_window, instance, wm_class, name, colour, str(x), str(y)],
+                                     stdout=subprocess.PIPE, text=True)
+        window = process.stdout.readline().strip()
+        self.windows[desktop_id] = window
+        return window
+
+    def activate(self, desktop_id):
+        self.desktop.xdotool("windowactivate", "--sync", self.windows[desktop_id])
+
+    # -- tray menu ------------------------------------------------------------
+    def open_menu(self):
+        before = self.desktop.top_level_windows()
+        x, y = self.desktop.tray_icon("kestrelbay")
+        self.desktop.xdotool("mousemove", str(x), str(y), "click", "1")
+        return self.desktop.wait_for(lambda: self.desktop.top_level_windows() - before, 5, "the menu to open")
+
+    def choose(self, title):
+        self.open_menu()
+        steps = MENU_ITEMS.index(title) + 1
+        self.desktop.xdotool("key", "--delay", "60", *(["Down"] * steps), "Return")
+
+    def window_named(self, title, timeout=10):
+        def find():
+            out = self.desktop.xdotool("search", "--onlyvisible", "--name", "^" + title + "$", check=False)
+            return out.split()[0] if out else None
+        return self.desktop.wait_for(find, timeout, f"a window titled {title!r}")
+
+    def key(self, *keys):
+        self.desktop.xdotool("key", "--delay", "40", *keys)
+
+    def type_text(self, text):
+        self.desktop.xdotool("type", "--delay", "5", text)
