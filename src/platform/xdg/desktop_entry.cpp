@@ -1,0 +1,131 @@
+#include "desktop_entry.h"
+
+#include <QList>
+#include <QStringView>
+
+namespace kestrelbay {
+namespace {
+
+const QString mainGroup = QStringLiteral("Desktop Entry");
+
+} // namespace
+
+QString escapeDesktopValue(const QString& value) {
+    QString escaped;
+    escaped.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else if (c == u' ' && i == 0)
+            escaped += QStringLiteral("\\s");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QString unescapeDesktopValue(const QString& value) {
+    QString plain;
+    plain.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            plain += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case u's':
+            plain += u' ';
+            break;
+        case u'n':
+            plain += u'\n';
+            break;
+        case u't':
+            plain += u'\t';
+            break;
+        case u'r':
+            plain += u'\r';
+            break;
+        case u'\\':
+            plain += u'\\';
+            break;
+        default:
+            // Escapes of list separators belong to list values; keep them.
+            plain += u'\\';
+            plain += value[i];
+        }
+    }
+    return plain;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& utf8) {
+    std::optional<DesktopEntry> entry;
+    bool inMainGroup = false;
+    const QString text = QString::fromUtf8(utf8);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inMainGroup = line.trimmed() == QString(u'[' + mainGroup + u']');
+            if (inMainGroup && !entry)
+                entry.emplace();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inMainGroup || equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toString();
+        if (key.contains(u'['))
+            continue;
+        QStringView raw = line.mid(equals + 1);
+        while (raw.startsWith(u' ') || raw.startsWith(u'\t'))
+            raw = raw.mid(1);
+        // The first occurrence of a key counts, as in GLib's reader.
+        if (!entry->value(key))
+            entry->entries_.emplace_back(key, unescapeDesktopValue(raw.toString()));
+    }
+    return entry;
+}
+
+void DesktopEntry::set(const QString& key, const QString& value) {
+    for (auto& [existing, stored] : entries_) {
+        if (existing == key) {
+            stored = value;
+            return;
+        }
+    }
+    entries_.emplace_back(key, value);
+}
+
+std::optional<QString> DesktopEntry::value(const QString& key) const {
+    for (const auto& [existing, stored] : entries_)
+        if (existing == key)
+            return stored;
+    return std::nullopt;
+}
+
+std::optional<bool> DesktopEntry::boolean(const QString& key) const {
+    const std::optional<QString> text = value(key);
+    if (text == QStringLiteral("true") || text == QStringLiteral("1"))
+        return true;
+    if (text == QStringLiteral("false") || text == QStringLiteral("0"))
+        return false;
+    return std::nullopt;
+}
+
+QByteArray DesktopEntry::toUtf8() const {
+    QString text = u'[' + mainGroup + QStringLiteral("]\n");
+    for (const auto& [key, value] : entries_)
+        text += key + u'=' + escapeDesktopValue(value) + u'\n';
+    return text.toUtf8();
+}
+
+} // namespace kestrelbay
