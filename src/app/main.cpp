@@ -4,6 +4,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
 #include "platform/x11/x11_activation_source.h"
+#include "platform/xdg/xdg_autostart_login_item.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -49,7 +50,8 @@ int main(int argc, char* argv[]) {
     IcuDateFormatting dates;
     QtDialogs dialogs;
     QtFileOpener fileOpener;
-    ParvaneApp app(PlatformServices{*activations, clock, dates, dialogs, fileOpener, std::cout});
+    XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
+    ParvaneApp app(PlatformServices{*activations, clock, dates, dialogs, fileOpener, std::cout, loginItem});
     // Events may have queued before the notifier existed.
     activations->dispatch();
     return QApplication::exec();

@@ -5,6 +5,7 @@
 #include "platform/date_formatting.h"
 #include "platform/dialogs.h"
 #include "platform/file_opener.h"
+#include "platform/login_item_service.h"
 
 #include <ostream>
 
@@ -19,6 +20,7 @@ struct PlatformServices {
     Dialogs& dialogs;
     FileOpener& fileOpener;
     std::ostream& log;
+    LoginItemService& loginItem;
 };
 
 } // namespace kestrelbay

@@ -1,13 +1,158 @@
 #include "simple_menu_bar_controller.h"
 
+#include "menubar/about_dialog.h"
+#include "menubar/app_icon.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <iostream>
+
 namespace kestrelbay {
+namespace {
+
+const QString applicationName = QStringLiteral("Kestrelbay");
+
+} // namespace
 
 SimpleMenuBarController::SimpleMenuBarController(PlatformServices services)
     : monitor(SimpleFocusMonitor::create(services.activations, services.clock, services.dates, services.log)),
-      services_(services) {
+      menu(std::make_unique<QMenu>()), services_(services) {
+    menu->setTitle(applicationName);
+    menu->setAccessibleName(applicationName);
+    connect(menu.get(), &QMenu::aboutToShow, this, [this] { menuOpen_ = true; });
+    connect(menu.get(), &QMenu::aboutToHide, this, &SimpleMenuBarController::menuClosed);
+    setupStatusBar();
     monitor->startMonitoring();
 }
 
-SimpleMenuBarController::~SimpleMenuBarController() { monitor->stopMonitoring(); }
+SimpleMenuBarController::~SimpleMenuBarController() {
+    if (menuRefreshTimer) {
+        menuRefreshTimer->stop();
+        menuRefreshTimer.reset();
+    }
+    statusItem.reset();
+    monitor->stopMonitoring();
+    // The monitor, the menu and the About window go with the members; an
+    // open events window is not closed here.
+}
+
+void SimpleMenuBarController::setupStatusBar() {
+    statusItem = std::make_unique<QSystemTrayIcon>();
+    statusItem->setIcon(applicationIcon());
+    statusItem->setToolTip(applicationName);
+    updateMenu();
+    statusItem->setContextMenu(menu.get());
+    // A right click opens the context menu by itself; a left click should too.
+    connect(statusItem.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    menu->popup(QCursor::pos());
+            });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::cerr << "Kestrelbay: no system tray is available; monitoring goes on, and the icon appears "
+                     "when a tray starts.\n"
+                  << std::flush;
+    // Shown even without a tray: Qt docks the icon as soon as one appears.
+    statusItem->show();
+
+    menuRefreshTimer = std::make_unique<QTimer>();
+    menuRefreshTimer->setInterval(menuRefreshIntervalMs);
+    connect(menuRefreshTimer.get(), &QTimer::timeout, menuRefreshTimer.get(),
+            [controller = QPointer<SimpleMenuBarController>(this)] {
+                if (controller)
+                    controller->refreshTick();
+            });
+    menuRefreshTimer->start();
+}
+
+void SimpleMenuBarController::updateMenu() {
+    // The action being triggered may be among these, so they go later.
+    for (QAction* action : menu->actions()) {
+        menu->removeAction(action);
+        if (action->parent() == menu.get())
+            action->deleteLater();
+    }
+
+    menu->addAction(QStringLiteral("Kestrelbay - Focus Monitor"))->setEnabled(false);
+    menu->addAction(QStringLiteral("Monitoring Active \u2022 %1 events").arg(monitor->records.size()))
+        ->setEnabled(false);
+    menu->addSeparator();
+    addCommand(QStringLiteral("Show Events && Stats"), QKeySequence(Qt::CTRL | Qt::Key_E),
+               &SimpleMenuBarController::showEventsWindow);
+    addCommand(QStringLiteral("Test Focus Detection"), QKeySequence(Qt::CTRL | Qt::Key_T),
+               &SimpleMenuBarController::runTest);
+    addCommand(QStringLiteral("Export Events to CSV"), QKeySequence(Qt::CTRL | Qt::Key_X),
+               &SimpleMenuBarController::exportEvents);
+    menu->addSeparator();
+    addCommand(QStringLiteral("About Kestrelbay"), QKeySequence(), &SimpleMenuBarController::showAbout);
+    menu->addSeparator();
+    QAction* launchAtLogin = addCommand(QStringLiteral("Launch at Login"), QKeySequence(),
+                                        &SimpleMenuBarController::toggleLaunchAtLogin);
+    launchAtLogin->setCheckable(true);
+    launchAtLogin->setChecked(services_.loginItem.status() == LoginItemStatus::Enabled);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Kestrelbay"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutVisibleInContextMenu(true);
+    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+}
+
+QAction* SimpleMenuBarController::addCommand(const QString& title, const QKeySequence& shortcut,
+                                             void (SimpleMenuBarController::*slot)()) {
+    QAction* action = menu->addAction(title);
+    action->setShortcut(shortcut);
+    // Tray menus are context menus, where some styles hide shortcuts.
+    action->setShortcutVisibleInContextMenu(true);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void SimpleMenuBarController::refreshTick() {
+    // An open menu keeps its content; the tick is made up when it closes.
+    if (menuOpen_) {
+        refreshMissed_ = true;
+        return;
+    }
+    updateMenu();
+}
+
+void SimpleMenuBarController::menuClosed() {
+    menuOpen_ = false;
+    if (!refreshMissed_)
+        return;
+    refreshMissed_ = false;
+    // Queued, so that the item just chosen runs before its menu is rebuilt.
+    QMetaObject::invokeMethod(this, &SimpleMenuBarController::refreshTick, Qt::QueuedConnection);
+}
+
+void SimpleMenuBarController::showEventsWindow() {}
+
+void SimpleMenuBarController::runTest() {}
+
+void SimpleMenuBarController::exportEvents() {}
+
+void SimpleMenuBarController::showAbout() {
+    if (!aboutDialog_)
+        aboutDialog_ = std::make_unique<AboutDialog>();
+    aboutDialog_->show();
+    aboutDialog_->raise();
+    aboutDialog_->activateWindow();
+}
+
+void SimpleMenuBarController::toggleLaunchAtLogin() {
+    LoginItemService& loginItem = services_.loginItem;
+    const std::optional<QString> failure = loginItem.status() == LoginItemStatus::Enabled
+                                               ? loginItem.unregisterItem()
+                                               : loginItem.registerItem();
+    if (failure) {
+        services_.dialogs.runAlert(
+            Alert{QStringLiteral("Launch at Login Failed"),
+                  QStringLiteral("Could not update the Launch at Login setting:\n") + *failure,
+                  AlertStyle::Warning,
+                  {QStringLiteral("OK")}});
+    }
+    updateMenu();
+}
 
 } // namespace kestrelbay
