@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/login_item_service.h"
+
+#include <optional>
+#include <vector>
+
+namespace kestrelbay::testing {
+
+// A login item whose status is set by the test. Registering and
+// unregistering are recorded; they succeed and move the status unless a
+// failure description is scripted, in which case the status stays.
+class FakeLoginItemService final : public LoginItemService {
+  public:
+    enum class Call { Register, Unregister };
+
+    LoginItemStatus current = LoginItemStatus::NotRegistered;
+    std::optional<QString> failure;
+    std::vector<Call> calls;
+    mutable int statusReads = 0;
+
+    LoginItemStatus status() const override {
+        ++statusReads;
+        return current;
+    }
+    std::optional<QString> registerItem() override {
+        return answer(Call::Register, LoginItemStatus::Enabled);
+    }
+    std::optional<QString> unregisterItem() override {
+        return answer(Call::Unregister, LoginItemStatus::NotRegistered);
+    }
+
+  private:
+    std::optional<QString> answer(Call call, LoginItemStatus onSuccess) {
+        calls.push_back(call);
+        if (!failure)
+            current = onSuccess;
+        return failure;
+    }
+};
+
+} // namespace kestrelbay::testing

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "menubar/simple_menu_bar_controller.h"
+#include "platform/file_opener.h"
+#include "platform/icu/icu_date_formatting.h"
+#include "support/fake_activation_source.h"
+#include "support/fake_clock.h"
+#include "support/fake_login_item_service.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrelbay::testing {
+
+class IgnoringFileOpener final : public FileOpener {
+  public:
+    void openFile(const QString&) override {}
+};
+
+// Catches what the code under test writes to standard error.
+class StderrCapture {
+  public:
+    StderrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+    ~StderrCapture() { std::cerr.rdbuf(previous_); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::string text() const { return captured_.str(); }
+
+  private:
+    std::ostringstream captured_;
+    std::streambuf* previous_;
+};
+
+// The services a controller needs, as doubles, and the controller itself.
+struct ControllerFixture {
+    ControllerFixture() : dates("en_US", "UTC") {}
+
+    PlatformServices services() {
+        return PlatformServices{source, clock, dates, dialogs, fileOpener, log, loginItem};
+    }
+    SimpleMenuBarController& start() {
+        StderrCapture quiet;
+        controller = std::make_unique<SimpleMenuBarController>(services());
+        startupErrors = quiet.text();
+        return *controller;
+    }
+
+    FakeActivationSource source;
+    FakeClock clock;
+    IcuDateFormatting dates;
+    ScriptedDialogs dialogs;
+    IgnoringFileOpener fileOpener;
+    std::ostringstream log;
+    FakeLoginItemService loginItem;
+    std::unique_ptr<SimpleMenuBarController> controller;
+    std::string startupErrors;
+};
+
+// One menu item as the user sees it.
+struct MenuRow {
+    std::string title; // "-" for a separator
+    bool enabled = true;
+    std::string shortcut;
+    bool checked = false;
+
+    bool operator==(const MenuRow&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const MenuRow& row) {
+    return out << '{' << row.title << ", " << (row.enabled ? "enabled" : "disabled") << ", \"" << row.shortcut
+               << "\", " << (row.checked ? "checked" : "unchecked") << '}';
+}
+
+inline std::vector<MenuRow> menuRows(const QMenu& menu) {
+    std::vector<MenuRow> rows;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            rows.push_back({"-", action->isEnabled(), "", false});
+            continue;
+        }
+        // iconText() is the title with its mnemonic marks resolved ("&&" shows as "&").
+        rows.push_back({action->iconText().toStdString(), action->isEnabled(),
+                        action->shortcut().toString(QKeySequence::PortableText).toStdString(),
+                        action->isChecked()});
+    }
+    return rows;
+}
+
+inline QAction* menuItem(const QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+        if (action->iconText() == title)
+            return action;
+    return nullptr;
+}
+
+} // namespace kestrelbay::testing

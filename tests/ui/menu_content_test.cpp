@@ -1,0 +1,75 @@
+#include "controller_fixture.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace kestrelbay {
+namespace {
+
+using testing::ControllerFixture;
+using testing::MenuRow;
+using testing::menuRows;
+
+std::vector<MenuRow> expectedMenu(const std::string& count, bool launchAtLogin) {
+    return {
+        {"Kestrelbay - Focus Monitor", false, "", false},
+        {"Monitoring Active \u2022 " + count + " events", false, "", false},
+        {"-", true, "", false},
+        {"Show Events & Stats", true, "Ctrl+E", false},
+        {"Test Focus Detection", true, "Ctrl+T", false},
+        {"Export Events to CSV", true, "Ctrl+X", false},
+        {"-", true, "", false},
+        {"About Kestrelbay", true, "", false},
+        {"-", true, "", false},
+        {"Launch at Login", true, "", launchAtLogin},
+        {"-", true, "", false},
+        {"Quit Kestrelbay", true, "Ctrl+Q", false},
+    };
+}
+
+class MenuContent : public ::testing::TestWithParam<std::tuple<int, LoginItemStatus>> {};
+
+TEST_P(MenuContent, RebuildShowsTheCountAndTheLoginState) {
+    const auto [events, status] = GetParam();
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    for (int i = 0; i < events; ++i)
+        controller.monitor->records.push_front(FocusRecord{f.clock.now(), "App", "app.id", false});
+    f.loginItem.current = status;
+
+    controller.updateMenu();
+
+    EXPECT_EQ(menuRows(*controller.menu),
+              expectedMenu(std::to_string(events), status == LoginItemStatus::Enabled));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventCountsAndLoginStates, MenuContent,
+    ::testing::Combine(::testing::Values(0, 1, 201),
+                       ::testing::Values(LoginItemStatus::NotRegistered, LoginItemStatus::Enabled,
+                                         LoginItemStatus::RequiresApproval, LoginItemStatus::NotFound)));
+
+TEST(MenuContent, EveryRebuildMakesNewItems) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    const QList<QAction*> before = controller.menu->actions();
+    controller.updateMenu();
+    for (QAction* action : controller.menu->actions())
+        EXPECT_FALSE(before.contains(action));
+}
+
+TEST(MenuContent, QuitEndsTheEventLoop) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    QTimer::singleShot(0, testing::menuItem(*controller.menu, "Quit Kestrelbay"), &QAction::trigger);
+    // A loop that Quit failed to end is ended with another code instead of hanging.
+    QTimer::singleShot(30000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+} // namespace
+} // namespace kestrelbay

@@ -1,0 +1,165 @@
+#include "controller_fixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kestrelbay {
+namespace {
+
+using testing::ControllerFixture;
+using testing::menuRows;
+
+std::string countLine(const SimpleMenuBarController& controller) {
+    return menuRows(*controller.menu).at(1).title;
+}
+
+// Delivers one tick, as the timer's expiry would.
+void tick(QTimer& timer) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout"));
+}
+
+TEST(MenuRefresh, TimerRebuildsEveryFiveSeconds) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    ASSERT_TRUE(controller.menuRefreshTimer);
+    EXPECT_EQ(controller.menuRefreshTimer->interval(), 5000);
+    EXPECT_FALSE(controller.menuRefreshTimer->isSingleShot());
+    EXPECT_TRUE(controller.menuRefreshTimer->isActive());
+
+    f.source.activate("Editor");
+    EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 0 events"); // no push to the menu
+    tick(*controller.menuRefreshTimer);
+    EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 1 events");
+}
+
+TEST(MenuRefresh, NoRebuildWhileTheMenuIsOpen) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    controller.menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(controller.menu->isVisible());
+    const QList<QAction*> shown = controller.menu->actions();
+
+    f.source.activate("Editor");
+    tick(*controller.menuRefreshTimer);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.menu->actions(), shown);
+    EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 0 events");
+
+    controller.menu->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 1 events");
+}
+
+TEST(MenuRefresh, ClosingWithoutAMissedTickKeepsTheItems) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    const QList<QAction*> shown = controller.menu->actions();
+    controller.menu->popup(QPoint(10, 10));
+    controller.menu->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.menu->actions(), shown);
+}
+
+TEST(MenuRefresh, TickAfterTheControllerIsGoneDoesNothing) {
+    ControllerFixture f;
+    f.start();
+    // Keep the timer beyond its owner, as a late tick would need.
+    std::unique_ptr<QTimer> timer = std::move(f.controller->menuRefreshTimer);
+    f.controller.reset();
+    const int statusReads = f.loginItem.statusReads; // every rebuild reads it
+    tick(*timer);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.loginItem.statusReads, statusReads);
+}
+
+TEST(MenuRefresh, TeardownStopsTheTimerAndTheMonitor) {
+    ControllerFixture f;
+    f.start();
+    QPointer<QTimer> timer = f.controller->menuRefreshTimer.get();
+    std::weak_ptr<SimpleFocusMonitor> monitor = f.controller->monitor;
+    f.controller.reset();
+    EXPECT_TRUE(timer.isNull());
+    EXPECT_TRUE(monitor.expired());
+    EXPECT_EQ(f.source.observerCount(), 0u);
+}
+
+// The startup order: the menu is complete before monitoring starts.
+class StartupProbe final : public ActivationSource {
+  public:
+    Token addObserver(Callback callback) override {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                menuItemsAtStart = menu->actions().size();
+        return inner.addObserver(std::move(callback));
+    }
+    void removeObserver(Token token) override { inner.removeObserver(token); }
+
+    testing::FakeActivationSource inner;
+    qsizetype menuItemsAtStart = -1;
+};
+
+TEST(Startup, MenuAndIconExistBeforeMonitoringStarts) {
+    ControllerFixture f;
+    StartupProbe probe;
+    PlatformServices services = f.services();
+    PlatformServices probed{
+        probe,        services.clock,    services.dates, services.dialogs, services.fileOpener,
+        services.log, services.loginItem};
+    testing::StderrCapture errors;
+    SimpleMenuBarController controller(probed);
+
+    EXPECT_EQ(probe.menuItemsAtStart, 12);
+    EXPECT_TRUE(controller.statusItem);
+    EXPECT_EQ(probe.inner.observerCount(), 1u);
+    EXPECT_EQ(f.log.str(), "Kestrelbay: Monitoring started\n");
+    EXPECT_FALSE(controller.eventsWindow);
+}
+
+TEST(Startup, StatusItemCarriesTheIconAndName) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    ASSERT_TRUE(controller.statusItem);
+    EXPECT_FALSE(controller.statusItem->icon().isNull());
+    EXPECT_EQ(controller.statusItem->toolTip(), "Kestrelbay");
+    EXPECT_EQ(controller.menu->accessibleName(), "Kestrelbay");
+    EXPECT_EQ(controller.statusItem->contextMenu(), controller.menu.get());
+}
+
+TEST(Startup, LeftClickOpensTheSameMenu) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    emit controller.statusItem->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(controller.menu->isVisible());
+    controller.menu->hide();
+}
+
+TEST(Startup, WithoutATrayMonitoringGoesOnAndSaysSoOnce) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    EXPECT_EQ(f.startupErrors, "Kestrelbay: no system tray is available; monitoring goes on, and the icon "
+                               "appears when a tray starts.\n");
+    f.source.activate("Editor");
+    EXPECT_EQ(controller.monitor->records.size(), 1u);
+}
+
+TEST(Startup, OneMonitorForTheControllersLife) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    const SimpleFocusMonitor* first = controller.monitor.get();
+    tick(*controller.menuRefreshTimer);
+    controller.toggleLaunchAtLogin();
+    controller.toggleLaunchAtLogin();
+    controller.showAbout();
+    controller.updateMenu();
+    EXPECT_EQ(controller.monitor.get(), first);
+    EXPECT_EQ(f.source.observerCount(), 1u);
+    EXPECT_EQ(f.log.str(), "Kestrelbay: Monitoring started\n");
+}
+
+} // namespace
+} // namespace kestrelbay
