@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,16 @@ std::vector<Event> repeated(const std::vector<std::pair<std::string, int>>& coun
     return events;
 }
 
+// The display lines, newest first, of events less than half a minute after 09:40:30.
 std::string linesOf(const std::vector<Event>& oldestFirst) {
     std::string out;
-    for (auto e = oldestFirst.rbegin(); e != oldestFirst.rend(); ++e) {
-        const int second = 30 + static_cast<int>(e->offset);
+    for (const Event& e : oldestFirst | std::views::reverse) {
+        const int second = 30 + static_cast<int>(e.offset);
         const std::string time = "09:4" + std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") +
                                  std::to_string(second % 60);
         if (!out.empty())
             out += "\n";
-        out += "[" + time + "] " + e->name + (e->quick ? " *" : "") + "\n   \u2514\u2500 " + e->bundle;
+        out += "[" + time + "] " + e.name + (e.quick ? " *" : "") + "\n   \u2514\u2500 " + e.bundle;
     }
     return out;
 }

@@ -1,0 +1,146 @@
+#include "focus_window.h"
+
+#include "export/perform_export.h"
+#include "window/center_on_screen.h"
+#include "window/focus_steal_window.h"
+#include "window/focus_window_layout.h"
+#include "window/report_text.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace kestrelbay {
+namespace {
+
+constexpr int refreshIntervalMs = 1000;
+constexpr int focusStealLifetimeMs = 1000;
+
+void styleTextView(QPlainTextEdit& view, const QPalette& windowPalette) {
+    view.setReadOnly(true);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(11.0);
+    view.setFont(font);
+    // Label text on the text background, as a read-only report should look.
+    QPalette palette = view.palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Text, windowPalette.color(group, QPalette::WindowText));
+        palette.setColor(group, QPalette::Base, windowPalette.color(group, QPalette::Base));
+    }
+    view.setPalette(palette);
+    view.document()->setDocumentMargin(8);
+}
+
+} // namespace
+
+FocusWindow::FocusWindow(std::weak_ptr<SimpleFocusMonitor> monitor, ExportServices services)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      monitor_(std::move(monitor)), services_(services) {
+    setWindowTitle(QStringLiteral("Kestrelbay - Focus Monitor"));
+    resize(500, 400);
+    centerOnScreen(*this);
+    setMinimumSize(400, 300);
+}
+
+FocusWindow::~FocusWindow() = default;
+
+void FocusWindow::setupUI() {
+    textView_ = new QPlainTextEdit(this);
+    styleTextView(*textView_, palette());
+
+    separator_ = new QFrame(this);
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setFrameShadow(QFrame::Sunken);
+
+    const std::array<QString, 3> titles{QStringLiteral("\U0001F9EA Test Focus Steal"),
+                                        QStringLiteral("\U0001F5D1 Clear Events"),
+                                        QStringLiteral("\U0001F4E4 Export CSV")};
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i] = new QPushButton(titles[i], this);
+    connect(buttons_[0], &QPushButton::clicked, this, &FocusWindow::testFocusSteal);
+    connect(buttons_[1], &QPushButton::clicked, this, &FocusWindow::clearEvents);
+    connect(buttons_[2], &QPushButton::clicked, this, &FocusWindow::exportCSV);
+
+    placeControls();
+}
+
+void FocusWindow::startRefreshTimer() {
+    refreshTimer_ = std::make_unique<QTimer>();
+    refreshTimer_->setInterval(refreshIntervalMs);
+    connect(refreshTimer_.get(), &QTimer::timeout, this, [this] {
+        // Posted to this window, so a window destroyed before the call runs
+        // simply never gets it.
+        QMetaObject::invokeMethod(this, &FocusWindow::refreshContent, Qt::QueuedConnection);
+    });
+    refreshTimer_->start();
+}
+
+void FocusWindow::refreshContent() {
+    const auto monitor = monitor_.lock();
+    if (!monitor)
+        return;
+    const std::string report = reportText(*monitor);
+    if (!textView_)
+        return;
+    textView_->setPlainText(QString::fromStdString(report));
+    textView_->verticalScrollBar()->setValue(textView_->verticalScrollBar()->minimum());
+}
+
+void FocusWindow::clearEvents() {
+    // Only the list goes: the last application and switch time stay, so the
+    // next activation is still measured against the last real switch.
+    if (const auto monitor = monitor_.lock())
+        monitor->records.clear();
+    refreshContent();
+}
+
+void FocusWindow::exportCSV() {
+    performExport(std::weak_ptr<const SimpleFocusMonitor>(monitor_), ExportEntry::Window, services_);
+}
+
+void FocusWindow::testFocusSteal() {
+    if (testStealer_)
+        return;
+    testStealer_ = std::make_unique<FocusStealWindow>();
+    testStealer_->show();
+    testStealer_->raise();
+    testStealer_->activateWindow();
+    // With this window as context, the close is dropped if this window goes first.
+    QTimer::singleShot(focusStealLifetimeMs, this, [this] {
+        if (!testStealer_)
+            return;
+        testStealer_->close();
+        testStealer_.reset();
+    });
+}
+
+void FocusWindow::closeEvent(QCloseEvent* event) {
+    refreshTimer_.reset();
+    QWidget::closeEvent(event);
+}
+
+void FocusWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void FocusWindow::placeControls() {
+    if (!textView_)
+        return;
+    const FocusWindowLayout layout = focusWindowLayout(size());
+    textView_->setGeometry(layout.textArea);
+    separator_->setGeometry(layout.separator);
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(layout.buttons[i]);
+}
+
+} // namespace kestrelbay

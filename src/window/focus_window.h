@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/simple_focus_monitor.h"
+#include "export/export_services.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace kestrelbay {
+
+// The events window: the report of the store, refreshed once per second, and
+// buttons for the focus-steal test, Clear Events and CSV export. It holds the
+// monitor weakly and never keeps it alive.
+class FocusWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    FocusWindow(std::weak_ptr<SimpleFocusMonitor> monitor, ExportServices services);
+    ~FocusWindow() override;
+
+    // Builds the text area, the separator and the buttons.
+    void setupUI();
+    // Refreshes the report once per second from now on; the first text comes
+    // with the first tick.
+    void startRefreshTimer();
+
+    // Absent before setupUI.
+    QPlainTextEdit* textView() const { return textView_; }
+    // Absent before startRefreshTimer and after the window was closed.
+    const QTimer* refreshTimer() const { return refreshTimer_.get(); }
+    // Present only while a focus-steal test runs.
+    QWidget* testStealer() const { return testStealer_.get(); }
+
+  public slots:
+    void testFocusSteal();
+    void clearEvents();
+    void exportCSV();
+    void refreshContent();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void placeControls();
+
+    std::weak_ptr<SimpleFocusMonitor> monitor_;
+    ExportServices services_;
+    // The controls are children of this widget, which deletes them.
+    QPlainTextEdit* textView_ = nullptr;
+    QFrame* separator_ = nullptr;
+    std::array<QPushButton*, 3> buttons_{};
+    std::unique_ptr<QTimer> refreshTimer_;
+    // Without a parent, so that closing this window leaves a running test
+    // alone; destroying this window takes it along.
+    std::unique_ptr<QWidget> testStealer_;
+};
+
+} // namespace kestrelbay
