@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kestrelbay {
+
+// An application as its desktop entry describes it.
+struct DesktopEntry {
+    std::optional<std::string> name; // the entry's Name in the user's language
+    std::string id;                  // the desktop-file id without ".desktop"
+};
+
+// Desktop entries found through GIO. GIO finds an entry by file id but has no
+// lookup by StartupWMClass, so that map is built here, once, and built again
+// after GIO reports that the installed entries changed. The report arrives
+// through the GLib main context of the thread that made the index.
+class DesktopEntryIndex {
+public:
+    DesktopEntryIndex();
+    DesktopEntryIndex(const DesktopEntryIndex&) = delete;
+    DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
+    ~DesktopEntryIndex();
+
+    // The entry whose file id is id + ".desktop".
+    std::optional<DesktopEntry> byId(std::string_view id) const;
+    // The entry whose StartupWMClass is wmClass.
+    std::optional<DesktopEntry> byStartupWmClass(std::string_view wmClass);
+    // Counts GIO's change reports, so that users can drop what they derived.
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    static void onChanged(void* monitor, void* self);
+    void rebuild();
+
+    struct MonitorHandle;
+    std::unique_ptr<MonitorHandle> monitor_;
+    std::unordered_map<std::string, std::string> idByWmClass_;
+    bool stale_ = true;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace kestrelbay

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kestrelbay {
+
+// Texts read from other programs' windows are untrusted: a value is cut at
+// its first NUL, invalid UTF-8 and control characters become U+FFFD (a name
+// is printed on a line of its own, so a line break must not pass), and the
+// result is cut at a character boundary to at most maxBytes.
+std::string safeText(std::string_view bytes, std::size_t maxBytes);
+
+// The cap applied to every text taken from another program.
+inline constexpr std::size_t maxTextBytes = 4096;
+
+} // namespace kestrelbay

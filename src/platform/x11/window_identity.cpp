@@ -1,0 +1,136 @@
+#include "window_identity.h"
+
+#include "process_name.h"
+#include "property_reader.h"
+#include "safe_text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+namespace kestrelbay {
+namespace {
+
+struct WmClass {
+    std::string instance;
+    std::string className;
+};
+
+// WM_CLASS is two NUL-terminated strings; a missing terminator or a missing
+// second string is tolerated rather than read past.
+std::optional<WmClass> parseWmClass(const std::optional<std::string>& raw) {
+    if (!raw)
+        return std::nullopt;
+    const std::size_t split = raw->find('\0');
+    WmClass wmClass;
+    wmClass.instance = safeText(std::string_view(*raw).substr(0, split), maxTextBytes);
+    if (split != std::string::npos)
+        wmClass.className = safeText(std::string_view(*raw).substr(split + 1), maxTextBytes);
+    if (wmClass.instance.empty() && wmClass.className.empty())
+        return std::nullopt;
+    return wmClass;
+}
+
+std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::string lowercaseAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return text;
+}
+
+// _KDE_NET_WM_DESKTOP_FILE holds a file id, sometimes with its suffix or as a path.
+std::string desktopFileId(std::string value) {
+    if (const std::size_t slash = value.rfind('/'); slash != std::string::npos)
+        value.erase(0, slash + 1);
+    constexpr std::string_view suffix = ".desktop";
+    if (value.size() > suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
+        value.resize(value.size() - suffix.size());
+    return value;
+}
+
+std::string hostName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0)
+        return {};
+    return name.data();
+}
+
+} // namespace
+
+WindowIdentityResolver::WindowIdentityResolver(xcb_connection_t* connection, const X11Atoms& atoms,
+                                               DesktopEntryIndex& entries)
+    : connection_(connection), atoms_(atoms), entries_(entries) {}
+
+std::optional<AppIdentity> WindowIdentityResolver::resolve(xcb_window_t window) {
+    constexpr std::uint32_t cap = maxTextBytes;
+    // All five reads travel in one round trip.
+    PropertyRequest gtkRequest(connection_, window, atoms_.gtkApplicationId, cap);
+    PropertyRequest kdeRequest(connection_, window, atoms_.kdeDesktopFile, cap);
+    PropertyRequest classRequest(connection_, window, XCB_ATOM_WM_CLASS, 2 * cap);
+    PropertyRequest pidRequest(connection_, window, atoms_.wmPid, 8);
+    PropertyRequest machineRequest(connection_, window, XCB_ATOM_WM_CLIENT_MACHINE, cap);
+    const PropertyValue gtk = gtkRequest.take();
+    const PropertyValue kde = kdeRequest.take();
+    const PropertyValue wmClassValue = classRequest.take();
+    const PropertyValue pid = pidRequest.take();
+    const PropertyValue machine = machineRequest.take();
+    if (gtk.windowGone || kde.windowGone || wmClassValue.windowGone || pid.windowGone || machine.windowGone)
+        return std::nullopt;
+
+    std::optional<DesktopEntry> entry;
+    if (auto gtkId = gtk.text(atoms_.utf8String, XCB_ATOM_STRING))
+        entry = entries_.byId(safeText(*gtkId, maxTextBytes));
+    if (!entry)
+        if (auto kdeFile = kde.text(atoms_.utf8String, XCB_ATOM_STRING))
+            entry = entries_.byId(desktopFileId(safeText(*kdeFile, maxTextBytes)));
+    const std::optional<WmClass> wmClass = parseWmClass(wmClassValue.text(XCB_ATOM_STRING, atoms_.utf8String));
+    if (!entry && wmClass)
+        entry = entryForWmClass(wmClass->instance, wmClass->className);
+    if (entry)
+        return AppIdentity{entry->name, entry->id};
+
+    AppIdentity identity;
+    if (wmClass) {
+        identity.name = nonEmpty(wmClass->className);
+        identity.id = nonEmpty(wmClass->instance);
+    }
+    if (!identity.name) {
+        const auto host = machine.text(XCB_ATOM_STRING, atoms_.utf8String);
+        if (const auto processId = pid.single32(XCB_ATOM_CARDINAL))
+            identity.name = localProcessName(*processId, host ? std::optional(safeText(*host, cap)) : std::nullopt);
+    }
+    return identity;
+}
+
+std::optional<DesktopEntry> WindowIdentityResolver::entryForWmClass(const std::string& instance,
+                                                                    const std::string& className) {
+    std::vector<std::string> ids;
+    for (std::string candidate : {instance, className, lowercaseAscii(instance), lowercaseAscii(className)})
+        if (!candidate.empty() && std::find(ids.begin(), ids.end(), candidate) == ids.end())
+            ids.push_back(std::move(candidate));
+    for (const std::string& id : ids)
+        if (auto entry = entries_.byId(id))
+            return entry;
+    for (const std::string& wmClass : {className, instance})
+        if (auto entry = entries_.byStartupWmClass(wmClass))
+            return entry;
+    return std::nullopt;
+}
+
+std::optional<std::string> WindowIdentityResolver::localProcessName(std::uint32_t pid,
+                                                                    const std::optional<std::string>& machine) const {
+    // A pid means something here only when the window's client runs on this host.
+    if (machine && !machine->empty() && *machine != hostName())
+        return std::nullopt;
+    return processName(pid);
+}
+
+} // namespace kestrelbay

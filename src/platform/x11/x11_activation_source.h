@@ -1,0 +1,93 @@
+#pragma once
+
+#include "desktop_entry_index.h"
+#include "platform/activation_source.h"
+#include "window_identity.h"
+#include "x11_atoms.h"
+#include "xcb_handles.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kestrelbay {
+
+// Application activations on an X11 desktop, read from the window manager's
+// _NET_ACTIVE_WINDOW and from the focus events of its client windows.
+//
+// A PropertyNotify does not carry the new value, so a short steal (A, B, A in
+// one burst) can read A twice. FocusIn events do carry their window and are
+// queued in the order the server moved the focus, so they are the record of
+// activations. The property is read once the queue is drained, and its value
+// counts only for a window that has never reported focus (one that takes no
+// input, or a new window focused before our selection reached the server).
+//
+// Single-threaded: observers are called synchronously inside dispatch().
+class X11ActivationSource final : public ActivationSource {
+public:
+    // Nothing, and a reason in error, when the display cannot be used.
+    // Nothing is left queued on return: the fd signals the next event.
+    static std::unique_ptr<X11ActivationSource> connect(const char* displayName, std::ostream& warnings,
+                                                        std::string& error);
+    ~X11ActivationSource() override;
+
+    Token addObserver(Callback callback) override;
+    void removeObserver(Token token) override;
+
+    // The connection's socket; dispatch() when it is readable.
+    int fileDescriptor() const;
+    // Handles every queued event; false once the display connection is lost.
+    bool dispatch();
+    // Why dispatch() returned false.
+    const std::string& lastError() const { return lastError_; }
+
+    // Windows whose application is remembered; each entry goes with its window.
+    std::size_t cachedIdentityCount() const { return identities_.size(); }
+
+private:
+    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, std::ostream& warnings);
+
+    void start();
+    void handle(const xcb_generic_event_t& event);
+    void onRootProperty(xcb_atom_t property);
+    void onFocusIn(const xcb_focus_in_event_t& event);
+    void onDestroy(xcb_window_t window);
+    void refreshWindowManager();
+    void refreshClients();
+    void readActiveWindow();
+    void activate(xcb_window_t window);
+    std::optional<AppIdentity> identityOf(xcb_window_t window);
+    void watch(xcb_window_t window);
+    void deliver(const AppIdentity& identity);
+    bool windowManagerPresent() const { return wmCheckWindow_ && *wmCheckWindow_ != XCB_WINDOW_NONE; }
+
+    XcbConnection connection_;
+    xcb_window_t root_;
+    X11Atoms atoms_;
+    std::ostream& warnings_;
+    DesktopEntryIndex entries_;
+    WindowIdentityResolver resolver_;
+
+    std::unordered_map<xcb_window_t, AppIdentity> identities_;
+    std::uint64_t entriesGeneration_ = 0;
+    std::unordered_set<xcb_window_t> clients_;        // the manager's _NET_CLIENT_LIST
+    std::unordered_set<xcb_window_t> reportsFocus_;   // clients seen in a FocusIn
+    std::optional<xcb_window_t> wmCheckWindow_;       // unknown until first read
+    std::optional<AppIdentity> lastApp_;
+    bool activeWindowChanged_ = false;                // a PropertyNotify not yet followed by a read
+
+    // Events taken from xcb but not handled yet, so that a read can look
+    // ahead at the focus events that arrived before its reply.
+    std::deque<XcbEvent> pending_;
+    std::map<Token, Callback> observers_;
+    Token lastToken_ = 0;
+    std::string lastError_;
+};
+
+} // namespace kestrelbay
