@@ -1,0 +1,123 @@
+// What the watcher does when the desktop misbehaves: windows that vanish, a
+// missing or restarted window manager, a lost display.
+#include "platform/x11/desktop_entry_index.h"
+#include "platform/x11/window_identity.h"
+#include "platform/x11/x11_atoms.h"
+#include "test_environment.h"
+#include "x11_fixture.h"
+
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+
+namespace kestrelbay::testing {
+namespace {
+
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::AnyOf;
+using ::testing::Eq;
+
+using RobustnessTest = X11Test;
+
+TEST_F(RobustnessTest, AVanishedWindowHasNoIdentity) {
+    const xcb_window_t window = map(app("Gone"));
+    client->destroy(window);
+    const auto atoms = X11Atoms::intern(client->connection());
+    ASSERT_TRUE(atoms);
+    DesktopEntryIndex entries;
+    WindowIdentityResolver resolver(client->connection(), *atoms, entries);
+    EXPECT_EQ(resolver.resolve(window), std::nullopt);
+}
+
+TEST_F(RobustnessTest, AWindowThatVanishesWhileActivatedIsSkipped) {
+    connectSource();
+    for (int round = 0; round < 20; ++round) {
+        const xcb_window_t window = client->map(app("Vanishing"), false);
+        client->queueActivate(window);
+        client->destroy(window);
+    }
+    settleWith("Sentinel");
+    // Whether a round is seen before its window goes is a race; either way it
+    // is named properly or not recorded at all.
+    EXPECT_THAT(recordedNames(), Each(AnyOf(Eq("Vanishing"), Eq("Sentinel"))));
+    EXPECT_EQ(source->cachedIdentityCount(), 1u);
+}
+
+TEST_F(RobustnessTest, NoDisplayIsAnError) {
+    std::string error;
+    EXPECT_EQ(X11ActivationSource::connect(":65534", warnings, error), nullptr);
+    EXPECT_THAT(error, HasSubstr("\":65534\""));
+}
+
+TEST_F(RobustnessTest, ALostDisplayEndsDispatch) {
+    connectSource();
+    session->stopServer();
+    EXPECT_TRUE(pumpUntil([&] { return connectionLost; }));
+    EXPECT_THAT(source->lastError(), HasSubstr("lost"));
+}
+
+TEST_F(RobustnessTest, SurvivesAWindowManagerRestart) {
+    connectSource();
+    const xcb_window_t first = map(app("First"));
+    const xcb_window_t second = map(app("Second"));
+    client->activate(first);
+    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().localizedName == "First"; }));
+    session->killWindowManager();
+    ASSERT_TRUE(pumpUntil([&] { return !warnings.str().empty(); }));
+    session->startWindowManager();
+    client->activate(second);
+    ASSERT_TRUE(waitActive(second));
+    client->activate(first);
+    ASSERT_TRUE(waitActive(first));
+    settleWith("Sentinel");
+    EXPECT_THAT(recordedNames(), ElementsAre("First", "Second", "First", "Sentinel"));
+    EXPECT_THAT(warnings.str(), HasSubstr("_NET_ACTIVE_WINDOW"));
+}
+
+TEST_F(RobustnessTest, PicksUpDesktopEntriesInstalledWhileRunning) {
+    connectSource();
+    const xcb_window_t late = map(app("LateClass"));
+    client->activate(late);
+    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().localizedName == "LateClass"; }));
+    settleWith("Sentinel");
+
+    bool changed = false;
+    GAppInfoMonitor* monitor = g_app_info_monitor_get();
+    const gulong handler = g_signal_connect(monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer flag) {
+                                                *static_cast<bool*>(flag) = true;
+                                            }),
+                                            &changed);
+    TestEnvironment::writeDesktopEntry(TestEnvironment::current().applicationsDirectory() + "/org.example.Late.desktop",
+                                       "Name=Late App\nStartupWMClass=LateClass\nExec=/bin/true\n");
+    const bool noticed = pumpUntil([&] { return changed; });
+    g_signal_handler_disconnect(monitor, handler);
+    g_object_unref(monitor);
+    ASSERT_TRUE(noticed);
+
+    client->activate(late);
+    ASSERT_TRUE(pumpUntil([&] { return recorded.back().localizedName != "Sentinel"; }));
+    EXPECT_EQ(recorded.back().localizedName, "Late App");
+    EXPECT_EQ(recorded.back().bundleIdentifier, "org.example.Late");
+}
+
+class WithoutWindowManagerTest : public X11Test {
+protected:
+    bool withWindowManager() const override { return false; }
+};
+
+TEST_F(WithoutWindowManagerTest, WarnsOnceAndStartsRecordingWhenOneAppears) {
+    connectSource();
+    const xcb_window_t window = client->map(app("Early"), false);
+    client->activate(window);
+    session->startWindowManager();
+    client->activate(window);
+    settleWith("Sentinel");
+    EXPECT_THAT(recordedNames(), ElementsAre("Early", "Sentinel"));
+    const std::string text = warnings.str();
+    EXPECT_THAT(text, HasSubstr("_NET_ACTIVE_WINDOW"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+} // namespace
+} // namespace kestrelbay::testing

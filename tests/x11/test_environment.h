@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace kestrelbay::testing {
+
+// A private home for the tests and every program they start: HOME, the XDG
+// directories, LANG, TZ and a few desktop entries, all under one temporary
+// folder that is removed again. Nothing reaches the developer's desktop.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    static const TestEnvironment& current();
+    const std::string& root() const { return root_; }
+    std::string applicationsDirectory() const { return root_ + "/data/applications"; }
+    // A fresh folder under root for one test's logs.
+    std::string makeDirectory(const std::string& prefix) const;
+
+    static void writeDesktopEntry(const std::string& path, const std::string& body);
+
+private:
+    std::string root_;
+};
+
+} // namespace kestrelbay::testing

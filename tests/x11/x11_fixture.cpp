@@ -1,0 +1,130 @@
+#include "x11_fixture.h"
+
+#include "test_environment.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace kestrelbay::testing {
+namespace {
+
+struct PumpState {
+    X11ActivationSource* source;
+    bool lost = false;
+    bool timedOut = false;
+};
+
+gboolean onReadable(gint, GIOCondition, gpointer data) {
+    auto* state = static_cast<PumpState*>(data);
+    state->lost = state->lost || !state->source->dispatch();
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean onClientReadable(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
+
+gboolean onTimeout(gpointer data) {
+    static_cast<PumpState*>(data)->timedOut = true;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void X11Test::SetUp() {
+    logDirectory = TestEnvironment::current().makeDirectory("session");
+    session = std::make_unique<X11Session>(logDirectory);
+    if (withWindowManager())
+        session->startWindowManager();
+    client = std::make_unique<TestClient>(session->display());
+}
+
+void X11Test::TearDown() {
+    source.reset();
+    client.reset();
+    session.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(logDirectory, ignored);
+}
+
+void X11Test::connectSource() {
+    std::string error;
+    source = X11ActivationSource::connect(session->display().c_str(), warnings, error);
+    ASSERT_TRUE(source) << error;
+    source->addObserver([this](const ActivationNotification& notification) {
+        if (notification.application)
+            recorded.push_back(*notification.application);
+    });
+}
+
+bool X11Test::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    PumpState state{source.get()};
+    GSource* readable = g_unix_fd_source_new(source->fileDescriptor(), G_IO_IN);
+    g_source_set_callback(readable, G_SOURCE_FUNC(onReadable), &state, nullptr);
+    g_source_attach(readable, nullptr);
+    GSource* clientReadable = g_unix_fd_source_new(xcb_get_file_descriptor(client->connection()), G_IO_IN);
+    g_source_set_callback(clientReadable, G_SOURCE_FUNC(onClientReadable), nullptr, nullptr);
+    g_source_attach(clientReadable, nullptr);
+    const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), onTimeout, &state);
+    while (!done() && !state.timedOut && !state.lost) {
+        // The condition's own round trips may have queued client events that
+        // no longer show on the socket; then look again without blocking.
+        const bool clientHadEvents = client->drainEvents();
+        g_main_context_iteration(nullptr, !clientHadEvents);
+    }
+    g_source_destroy(clientReadable);
+    g_source_unref(clientReadable);
+    g_source_destroy(readable);
+    g_source_unref(readable);
+    if (!state.timedOut)
+        g_source_remove(timer);
+    connectionLost = connectionLost || state.lost;
+    return done();
+}
+
+bool X11Test::waitForRecords(std::size_t count) {
+    return pumpUntil([&] { return recorded.size() >= count; });
+}
+
+xcb_window_t X11Test::map(const WindowSpec& spec) {
+    const xcb_window_t window = client->map(spec, false);
+    if (source)
+        EXPECT_TRUE(pumpUntil([&] { return client->isManaged(window); })) << "a test window was not managed";
+    else
+        EXPECT_TRUE(client->waitUntil([&] { return client->isManaged(window); }, std::chrono::seconds(10)));
+    return window;
+}
+
+bool X11Test::waitActive(xcb_window_t window) {
+    if (!source)
+        return client->waitActive(window);
+    return pumpUntil([&] { return client->activeWindow() == window; });
+}
+
+void X11Test::settleWith(const std::string& sentinelName) {
+    const xcb_window_t sentinel = map(app(sentinelName));
+    client->activate(sentinel);
+    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().localizedName == sentinelName; }))
+        << "the sentinel " << sentinelName << " was not recorded";
+}
+
+WindowSpec X11Test::app(const std::string& name) {
+    std::string instance = name;
+    std::transform(instance.begin(), instance.end(), instance.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    WindowSpec spec;
+    spec.instance = instance;
+    spec.className = name;
+    return spec;
+}
+
+std::vector<std::string> X11Test::recordedNames() const {
+    std::vector<std::string> names;
+    for (const RunningApplication& application : recorded)
+        names.push_back(application.localizedName.value_or("(none)"));
+    return names;
+}
+
+} // namespace kestrelbay::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/x11/x11_activation_source.h"
+#include "test_client.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrelbay::testing {
+
+// Each test gets its own X server and openbox, a test client, and a watcher
+// whose activations are collected in `recorded`.
+class X11Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Override to start without a window manager.
+    virtual bool withWindowManager() const { return true; }
+
+    void connectSource();
+    // Runs the GLib main context, with the watcher's fd in it as in the app,
+    // until done() holds or the timeout passes. The test client's fd is in it
+    // too, so that conditions on the client's view are seen when they change.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForRecords(std::size_t count);
+    // The test client's steps, with the watcher handling its events meanwhile
+    // as the app's event loop would.
+    xcb_window_t map(const WindowSpec& spec);
+    bool waitActive(xcb_window_t window);
+    // Activates a window of an application nothing else uses and waits for
+    // it: everything the watcher was sent before has been handled then.
+    void settleWith(const std::string& sentinelName);
+
+    // A window whose application is known by WM_CLASS only: name `name`.
+    static WindowSpec app(const std::string& name);
+    std::vector<std::string> recordedNames() const;
+
+    std::string logDirectory;
+    std::unique_ptr<X11Session> session;
+    std::unique_ptr<TestClient> client;
+    std::unique_ptr<X11ActivationSource> source;
+    std::ostringstream warnings;
+    std::vector<RunningApplication> recorded;
+    bool connectionLost = false;
+};
+
+} // namespace kestrelbay::testing
