@@ -2,6 +2,9 @@
 
 #include "menubar/about_dialog.h"
 #include "menubar/app_icon.h"
+#include "export/perform_export.h"
+#include "window/events_window_command.h"
+#include "window/manual_test_entry.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -126,11 +129,19 @@ void SimpleMenuBarController::menuClosed() {
     QMetaObject::invokeMethod(this, &SimpleMenuBarController::refreshTick, Qt::QueuedConnection);
 }
 
-void SimpleMenuBarController::showEventsWindow() {}
+void SimpleMenuBarController::showEventsWindow() {
+    presentEventsWindow(eventsWindow, monitor, exportServices());
+}
 
-void SimpleMenuBarController::runTest() {}
+void SimpleMenuBarController::runTest() { addManualTestEntry(*monitor, services_.dialogs); }
 
-void SimpleMenuBarController::exportEvents() {}
+void SimpleMenuBarController::exportEvents() {
+    performExport(*monitor, ExportEntry::Menu, exportServices());
+}
+
+ExportServices SimpleMenuBarController::exportServices() const {
+    return ExportServices{services_.dialogs, services_.fileOpener, services_.dates, services_.clock};
+}
 
 void SimpleMenuBarController::showAbout() {
     if (!aboutDialog_)

@@ -2,6 +2,7 @@
 
 #include "core/simple_focus_monitor.h"
 #include "menubar/platform_services.h"
+#include "window/focus_window.h"
 
 #include <QMenu>
 #include <QObject>
@@ -31,7 +32,7 @@ class SimpleMenuBarController : public QObject {
     std::unique_ptr<QSystemTrayIcon> statusItem;
     std::shared_ptr<SimpleFocusMonitor> monitor;
     std::unique_ptr<QMenu> menu;
-    QPointer<QWidget> eventsWindow;
+    std::unique_ptr<FocusWindow> eventsWindow;
     std::unique_ptr<QTimer> menuRefreshTimer;
 
   public slots:
@@ -46,6 +47,7 @@ class SimpleMenuBarController : public QObject {
   private:
     QAction* addCommand(const QString& title, const QKeySequence& shortcut,
                         void (SimpleMenuBarController::*slot)());
+    ExportServices exportServices() const;
     void refreshTick();
     void menuClosed();
 
