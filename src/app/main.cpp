@@ -1,4 +1,6 @@
+#include "app/command_line.h"
 #include "app/parvane_app.h"
+#include "menubar/app_icon.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
 #include "platform/qt/qt_dialogs.h"
@@ -19,6 +21,9 @@ int main(int argc, char* argv[]) {
     // A reader that closed our stdout must not take the whole utility down.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
+        return *exitCode;
+
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::cerr << "Kestrelbay needs an X11 session: DISPLAY is not set.\n";
@@ -36,15 +41,18 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Kestrelbay");
     QApplication::setApplicationVersion(KESTRELBAY_VERSION);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(applicationIcon());
 
     QSocketNotifier displayReadable(activations->fileDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&displayReadable, &QSocketNotifier::activated, [&] {
-        if (!activations->dispatch()) {
-            std::cerr << "Kestrelbay: lost the connection to the X display: " << activations->lastError() << '\n';
-            displayReadable.setEnabled(false);
-            QApplication::exit(1);
-        }
-    });
+    const auto drain = [&] {
+        if (activations->dispatch())
+            return true;
+        std::cerr << "Kestrelbay: lost the connection to the X display: " << activations->lastError() << '\n';
+        displayReadable.setEnabled(false);
+        QApplication::exit(1);
+        return false;
+    };
+    QObject::connect(&displayReadable, &QSocketNotifier::activated, drain);
 
     SystemClock clock;
     IcuDateFormatting dates;
@@ -53,6 +61,7 @@ int main(int argc, char* argv[]) {
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     ParvaneApp app(PlatformServices{*activations, clock, dates, dialogs, fileOpener, std::cout, loginItem});
     // Events may have queued before the notifier existed.
-    activations->dispatch();
+    if (!drain())
+        return 1;
     return QApplication::exec();
 }

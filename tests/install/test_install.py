@@ -1,0 +1,90 @@
+"""The installed tree and the Debian package.
+
+Usage: test_install.py <build folder>
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = None
+APP_ID = "com.kestrelbay.Kestrelbay"
+PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def run(*argv, **kwargs):
+    return subprocess.run(argv, check=True, capture_output=True, text=True, **kwargs)
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="kestrelbay-install-")
+        cls.root = cls.tmp.name
+        run("cmake", "--install", BUILD, "--prefix", "/usr", env=dict(os.environ, DESTDIR=cls.root))
+        cls.share = os.path.join(cls.root, "usr/share")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_binary_answers_version_and_help(self):
+        binary = os.path.join(self.root, "usr/bin/kestrelbay")
+        self.assertTrue(os.access(binary, os.X_OK))
+        self.assertRegex(run(binary, "--version").stdout, r"^Kestrelbay \d+\.\d+\.\d+\n$")
+        self.assertIn("--version", run(binary, "--help").stdout)
+
+    def test_desktop_entry_is_valid(self):
+        entry = os.path.join(self.share, "applications", APP_ID + ".desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.strip(), "", "no warnings or hints")
+
+    def test_metainfo_is_valid(self):
+        metainfo = os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_icons_in_the_hicolor_theme(self):
+        icons = os.path.join(self.share, "icons/hicolor")
+        self.assertTrue(os.path.isfile(os.path.join(icons, "scalable/apps", APP_ID + ".svg")))
+        for size in PNG_SIZES:
+            png = os.path.join(icons, f"{size}x{size}/apps", APP_ID + ".png")
+            described = run("file", png).stdout
+            self.assertIn(f"PNG image data, {size} x {size}", described)
+
+
+class DebianPackage(unittest.TestCase):
+    def test_package_installs_with_dpkg_and_its_binary_starts(self):
+        with tempfile.TemporaryDirectory(prefix="kestrelbay-deb-") as tmp:
+            run("cpack", "-G", "DEB", "-B", tmp, "--config", os.path.join(BUILD, "CPackConfig.cmake"))
+            packages = glob.glob(os.path.join(tmp, "kestrelbay_*.deb"))
+            self.assertEqual(len(packages), 1, os.listdir(tmp))
+            fields = run("dpkg-deb", "--field", packages[0], "Package", "Depends").stdout
+            self.assertIn("Package: kestrelbay", fields)
+            self.assertIn("libqt6widgets6", fields)
+            # A private dpkg database, so the test never changes this machine's packages.
+            root = os.path.join(tmp, "root")
+            admin = os.path.join(root, "var/lib/dpkg")
+            for sub in ["info", "updates", "triggers"]:
+                os.makedirs(os.path.join(admin, sub))
+            open(os.path.join(admin, "status"), "w").close()
+            run("dpkg", "--root", root, "--force-depends", "--force-not-root", "--force-script-chrootless",
+                "--no-triggers", "-i", packages[0])
+            status = run("dpkg", "--root", root, "-s", "kestrelbay").stdout
+            self.assertIn("Status: install ok installed", status)
+            binary = os.path.join(root, "usr/bin/kestrelbay")
+            self.assertRegex(run(binary, "--version").stdout, r"^Kestrelbay ")
+            # Without a display it starts, says what it needs, and ends with status 2.
+            started = subprocess.run([binary], capture_output=True, text=True,
+                                     env=dict(os.environ, DISPLAY=""), timeout=30)
+            self.assertEqual(started.returncode, 2)
+            self.assertIn("DISPLAY", started.stderr)
+
+
+if __name__ == "__main__":
+    BUILD = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], "-v"])
