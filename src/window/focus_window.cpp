@@ -27,7 +27,10 @@ void styleTextView(QPlainTextEdit& view, const QPalette& windowPalette) {
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(11.0);
+    // 11 device-independent pixels, the unit the window's 500 x 400 is laid out
+    // in: at 11 Qt points (a third larger at 96 dpi) the 60-character rule of
+    // the report no longer fits the width and wraps.
+    font.setPixelSize(11);
     view.setFont(font);
     // Label text on the text background, as a read-only report should look.
     QPalette palette = view.palette();

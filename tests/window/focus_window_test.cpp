@@ -63,13 +63,24 @@ TEST(FocusWindow, TextAreaIsAReadOnlyFixedFontReport) {
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    EXPECT_DOUBLE_EQ(text->font().pointSizeF(), 11.0);
+    EXPECT_EQ(text->font().pixelSize(), 11);
     EXPECT_EQ(text->palette().color(QPalette::Text), window->palette().color(QPalette::WindowText));
     EXPECT_EQ(text->palette().color(QPalette::Base), window->palette().color(QPalette::Base));
     EXPECT_EQ(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(text->frameShape(), QFrame::NoFrame);
     window->refreshContent();
     EXPECT_DOUBLE_EQ(text->document()->documentMargin(), 8.0);
+}
+
+TEST(FocusWindow, TheReportsRuleFitsOnOneLineAtTheOpeningWidth) {
+    WindowFixture f;
+    const auto window = createEventsWindow(f.monitor, f.services);
+    window->show();
+    const QPlainTextEdit* text = window->textView();
+    const QString rule(60, QChar(0x2500));
+    const int room = text->viewport()->width() - 2 * static_cast<int>(text->document()->documentMargin()) -
+                     text->verticalScrollBar()->sizeHint().width();
+    EXPECT_LE(text->fontMetrics().horizontalAdvance(rule), room);
 }
 
 TEST(FocusWindow, ButtonsKeepTheirPlaceWhileTheTextAreaFollowsTheSize) {

@@ -25,6 +25,8 @@ QMessageBox::Icon iconFor(AlertStyle style) {
 
 int QtDialogs::runAlert(const Alert& alert) {
     QMessageBox box;
+    // Above the events window, which floats over ordinary windows.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(QStringLiteral("Kestrelbay"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(alert.messageText);
@@ -46,6 +48,7 @@ int QtDialogs::runAlert(const Alert& alert) {
 
 SavePanelResult QtDialogs::runSavePanel(const SavePanelRequest& request) {
     QFileDialog dialog;
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
