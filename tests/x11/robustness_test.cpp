@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::AnyOf;
 using ::testing::Eq;
@@ -58,20 +59,26 @@ TEST_F(RobustnessTest, ALostDisplayEndsDispatch) {
 }
 
 TEST_F(RobustnessTest, SurvivesAWindowManagerRestart) {
-    connectSource();
     const xcb_window_t first = map(app("First"));
     const xcb_window_t second = map(app("Second"));
     client->activate(first);
-    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().localizedName == "First"; }));
+    ASSERT_TRUE(waitActive(first));
+    ASSERT_TRUE(client->syncWithWindowManager());
+    connectSource();
+    const std::size_t start = client->focusLog().size();
+    client->activate(second);
+    ASSERT_TRUE(waitActive(second));
     session->killWindowManager();
     ASSERT_TRUE(pumpUntil([&] { return !warnings.str().empty(); }));
     session->startWindowManager();
-    client->activate(second);
-    ASSERT_TRUE(waitActive(second));
     client->activate(first);
     ASSERT_TRUE(waitActive(first));
     settleWith("Sentinel");
-    EXPECT_THAT(recordedNames(), ElementsAre("First", "Second", "First", "Sentinel"));
+    // A starting openbox focuses windows as it takes them over; those count too.
+    std::vector<std::string> happened = focusHistory({{first, "First"}, {second, "Second"}}, start);
+    happened.push_back("Sentinel");
+    EXPECT_THAT(recordedNames(), ElementsAreArray(happened));
+    EXPECT_THAT(happened, ::testing::IsSupersetOf({"First", "Second", "Sentinel"}));
     EXPECT_THAT(warnings.str(), HasSubstr("_NET_ACTIVE_WINDOW"));
 }
 

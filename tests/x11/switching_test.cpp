@@ -98,10 +98,7 @@ TEST_P(StealTest, EveryStealIsRecordedInOrder) {
         ASSERT_TRUE(client->syncWithWindowManager());
     }
     settleWith("Sentinel");
-    std::vector<std::string> happened;
-    for (std::size_t i = start; i < client->focusLog().size(); ++i)
-        if (client->focusLog()[i] == victim || client->focusLog()[i] == thief)
-            happened.push_back(client->focusLog()[i] == victim ? "Victim" : "Thief");
+    std::vector<std::string> happened = focusHistory({{victim, "Victim"}, {thief, "Thief"}}, start);
     happened.push_back("Sentinel");
     ASSERT_GT(std::count(happened.begin(), happened.end(), "Thief"), 0) << "openbox performed no steal";
     EXPECT_THAT(recordedNames(), ElementsAreArray(happened));

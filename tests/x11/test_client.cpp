@@ -156,16 +156,20 @@ void TestClient::handle(const xcb_generic_event_t& event) {
 bool TestClient::syncWithWindowManager() {
     // openbox answers _NET_REQUEST_FRAME_EXTENTS for an unmapped window by
     // setting _NET_FRAME_EXTENTS on it; it handles client messages in order.
+    synced_ = false;
+    sendSyncRequest();
+    return waitUntil([&] { return synced_; }, std::chrono::seconds(10));
+}
+
+void TestClient::sendSyncRequest() {
     if (syncWindow_ == XCB_WINDOW_NONE) {
         syncWindow_ = xcb_generate_id(connection_);
         const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, syncWindow_, screen_->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_EVENT_MASK, &events);
     }
-    synced_ = false;
     xcb_ewmh_request_frame_extents(&ewmh_, 0, syncWindow_);
     xcb_flush(connection_);
-    return waitUntil([&] { return synced_; }, std::chrono::seconds(10));
 }
 
 bool TestClient::hasProperty(xcb_window_t window, xcb_atom_t property) {
@@ -205,17 +209,14 @@ bool TestClient::waitForWindowManager(std::chrono::milliseconds timeout) {
     if (!published)
         return false;
     // openbox publishes its hints before it has finished starting and drops
-    // map requests that arrive meanwhile: it is ready once it manages a probe.
-    const xcb_window_t probe = map(WindowSpec{}, false);
-    bool managed = false;
-    while (!managed && left().count() > 0) {
-        managed = waitUntil([&] { return isManaged(probe); },
-                            std::min(left(), std::chrono::milliseconds(250)));
-        if (!managed)
-            xcb_map_window(connection_, probe);
+    // requests that arrive meanwhile: it is ready once it answers one.
+    while (left().count() > 0) {
+        synced_ = false;
+        sendSyncRequest();
+        if (waitUntil([&] { return synced_; }, std::min(left(), std::chrono::milliseconds(250))))
+            return true;
     }
-    destroy(probe);
-    return managed;
+    return false;
 }
 
 bool TestClient::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

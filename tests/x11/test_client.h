@@ -76,6 +76,7 @@ private:
                      const std::string& bytes);
     bool hasProperty(xcb_window_t window, xcb_atom_t property);
     void handle(const xcb_generic_event_t& event);
+    void sendSyncRequest();
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;

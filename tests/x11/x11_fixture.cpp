@@ -120,6 +120,18 @@ WindowSpec X11Test::app(const std::string& name) {
     return spec;
 }
 
+std::vector<std::string> X11Test::focusHistory(const std::map<xcb_window_t, std::string>& names,
+                                               std::size_t from) const {
+    std::vector<std::string> history;
+    const std::vector<xcb_window_t>& log = client->focusLog();
+    for (std::size_t i = from; i < log.size(); ++i) {
+        const auto name = names.find(log[i]);
+        if (name != names.end() && (history.empty() || history.back() != name->second))
+            history.push_back(name->second);
+    }
+    return history;
+}
+
 std::vector<std::string> X11Test::recordedNames() const {
     std::vector<std::string> names;
     for (const RunningApplication& application : recorded)

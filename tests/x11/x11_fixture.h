@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +43,9 @@ protected:
     // A window whose application is known by WM_CLASS only: name `name`.
     static WindowSpec app(const std::string& name);
     std::vector<std::string> recordedNames() const;
+    // The names of the windows that got the focus since entry `from` of the
+    // client's focus log, one per change of application: what must be recorded.
+    std::vector<std::string> focusHistory(const std::map<xcb_window_t, std::string>& names, std::size_t from = 0) const;
 
     std::string logDirectory;
     std::unique_ptr<X11Session> session;

@@ -17,7 +17,8 @@ std::vector<std::uint32_t> PropertyValue::items32(xcb_atom_t expectedType) const
     if (format != 32 || type != expectedType)
         return items;
     items.resize(bytes.size() / sizeof(std::uint32_t));
-    std::memcpy(items.data(), bytes.data(), items.size() * sizeof(std::uint32_t));
+    if (!items.empty())
+        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(std::uint32_t));
     return items;
 }
 

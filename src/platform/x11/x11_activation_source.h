@@ -61,6 +61,7 @@ private:
     void refreshWindowManager();
     void refreshClients();
     void readActiveWindow();
+    bool hasWmState(xcb_window_t window);
     void activate(xcb_window_t window);
     std::optional<AppIdentity> identityOf(xcb_window_t window);
     void watch(xcb_window_t window);
@@ -76,7 +77,7 @@ private:
 
     std::unordered_map<xcb_window_t, AppIdentity> identities_;
     std::uint64_t entriesGeneration_ = 0;
-    std::unordered_set<xcb_window_t> clients_;        // the manager's _NET_CLIENT_LIST
+    std::unordered_set<xcb_window_t> clients_;        // every window a manager has listed, until destroyed
     std::unordered_set<xcb_window_t> reportsFocus_;   // clients seen in a FocusIn
     std::optional<xcb_window_t> wmCheckWindow_;       // unknown until first read
     std::optional<AppIdentity> lastApp_;
