@@ -18,8 +18,14 @@ def crop_window(session, window, path):
 
 def main():
     binary, demo_window, out = sys.argv[1:4]
+    out = os.path.abspath(out)
     os.makedirs(out, exist_ok=True)
     csv_path = os.path.join(out, "Kestrelbay-demo-events.csv")
+    # A file left by an earlier run would make the save dialog ask before replacing it.
+    for name in ["Kestrelbay-demo-events.csv", "tray-menu.png", "events-window.png", "export-alert.png",
+                 "desktop-with-tray-menu.png"]:
+        if os.path.exists(os.path.join(out, name)):
+            os.remove(os.path.join(out, name))
     session = KestrelbaySession(binary, demo_window)
     print("Starting a private virtual desktop (Xvfb, openbox, trayer) and Kestrelbay ...", flush=True)
     session.start()
@@ -40,7 +46,8 @@ def main():
 
         print("Adding a test entry ...", flush=True)
         session.choose("Test Focus Detection")
-        time.sleep(1)
+        session.alert()
+        time.sleep(0.3)
         session.key("Return")
 
         print("Opening the events window and running the focus-steal test ...", flush=True)
@@ -68,7 +75,8 @@ def main():
         session.type_text(csv_path)
         session.key("Return")
         d.wait_for(lambda: os.path.exists(csv_path), 10, "the exported file")
-        time.sleep(0.8)
+        session.alert()
+        time.sleep(0.5)
         d.screenshot(os.path.join(out, "export-alert.png"))
         session.key("Escape")
         time.sleep(0.5)

@@ -119,6 +119,18 @@ class KestrelbaySession:
             return out.split()[0] if out else None
         return self.desktop.wait_for(find, timeout, f"a window titled {title!r}")
 
+    def alert(self, timeout=10):
+        """The id of an alert on screen (titled like the tray icon's window, but larger)."""
+        def find():
+            found = self.desktop.xdotool("search", "--onlyvisible", "--name", "^Kestrelbay$", check=False)
+            for window in found.split():
+                geometry = self.desktop.xdotool("getwindowgeometry", "--shell", window, check=False)
+                fields = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+                if int(fields.get("WIDTH", "0")) > 100:
+                    return window
+            return None
+        return self.desktop.wait_for(find, timeout, "an alert")
+
     def key(self, *keys):
         self.desktop.xdotool("key", "--delay", "40", *keys)
 

@@ -86,7 +86,8 @@ class EndToEnd(unittest.TestCase):
         s.type_text(target)
         s.key("Return")
         s.desktop.wait_for(lambda: os.path.exists(target), 10, "the exported file")
-        time.sleep(0.5)
+        s.alert()
+        time.sleep(0.3)
         s.key("Escape")  # closes the success alert with its "Close" button
         with open(target, encoding="utf-8", newline="") as f:
             header, rows = parse_csv(f.read())

@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -21,12 +22,22 @@ QMessageBox::Icon iconFor(AlertStyle style) {
     return QMessageBox::Information;
 }
 
+// Dialogs are transient for one of our windows where there is one, so that the
+// window manager keeps them above it; a parentless dialog opened from the tray
+// would sit below the floating events window, out of sight.
+QWidget* dialogParent() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return window;
+    return nullptr;
+}
+
 } // namespace
 
 int QtDialogs::runAlert(const Alert& alert) {
-    QMessageBox box;
-    // Above the events window, which floats over ordinary windows.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QMessageBox box(dialogParent());
     box.setWindowTitle(QStringLiteral("Kestrelbay"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(alert.messageText);
@@ -47,8 +58,7 @@ int QtDialogs::runAlert(const Alert& alert) {
 }
 
 SavePanelResult QtDialogs::runSavePanel(const SavePanelRequest& request) {
-    QFileDialog dialog;
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QFileDialog dialog(dialogParent());
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
