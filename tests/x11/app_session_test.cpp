@@ -1,0 +1,173 @@
+// The real binary under Xvfb and openbox: what it prints for a scripted session.
+#include "child_process.h"
+#include "test_client.h"
+#include "test_environment.h"
+#include "x11_session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace kestrelbay::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Lines a child writes to a pipe, read with a deadline.
+class LineReader {
+public:
+    LineReader() {
+        if (pipe(fds_) != 0)
+            throw std::runtime_error("pipe failed");
+    }
+    ~LineReader() {
+        close(fds_[0]);
+        if (fds_[1] >= 0)
+            close(fds_[1]);
+    }
+    int writeEnd() const { return fds_[1]; }
+    // Called once the child has its copy.
+    void closeWriteEnd() {
+        close(fds_[1]);
+        fds_[1] = -1;
+    }
+    std::optional<std::string> next(std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd entry{fds_[0], POLLIN, 0};
+            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            const ssize_t got = read(fds_[0], chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::string buffer_;
+};
+
+class AppSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logDirectory = TestEnvironment::current().makeDirectory("app");
+        session = std::make_unique<X11Session>(logDirectory);
+        session->startWindowManager();
+        client = std::make_unique<TestClient>(session->display());
+    }
+
+    void startApp() {
+        ChildProcess::Options options;
+        options.stdoutPipe = output.writeEnd();
+        options.logFile = logDirectory + "/kestrelbay.log";
+        options.environment = {"DISPLAY=" + session->display(), "QT_QPA_PLATFORM=xcb"};
+        app = ChildProcess({KESTRELBAY_BINARY}, options);
+        output.closeWriteEnd();
+    }
+
+    xcb_window_t window(const std::string& instance, const std::string& className,
+                        std::optional<std::string> gtkId = std::nullopt) {
+        WindowSpec spec;
+        spec.instance = instance;
+        spec.className = className;
+        spec.gtkApplicationId = std::move(gtkId);
+        return client->map(spec);
+    }
+
+    std::string logDirectory;
+    std::unique_ptr<X11Session> session;
+    std::unique_ptr<TestClient> client;
+    LineReader output;
+    ChildProcess app;
+};
+
+TEST_F(AppSessionTest, PrintsOneLinePerApplicationSwitch) {
+    const xcb_window_t start = window("start", "Start");
+    const xcb_window_t editor = window("editor", "Editor", "org.example.Editor");
+    const xcb_window_t editorToo = window("editor", "Editor", "org.example.Editor");
+    const xcb_window_t mail = window("mail-bin", "MailWindow");
+    const xcb_window_t calc = window("calcpad", "CalcPad");
+    client->activate(start);
+    ASSERT_TRUE(client->waitActive(start));
+    startApp();
+    ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
+
+    std::vector<std::string> lines;
+    const auto step = [&](xcb_window_t target, int expectedLines) {
+        client->activate(target);
+        ASSERT_TRUE(client->waitActive(target));
+        for (int i = 0; i < expectedLines; ++i)
+            if (auto line = output.next())
+                lines.push_back(*line);
+    };
+    step(editor, 1);
+    step(editorToo, 0); // the same application: no line
+    step(mail, 1);
+    step(calc, 1);
+    // A 5 ms steal: the editor takes the focus and the calculator gets it back.
+    client->activate(editor);
+    std::this_thread::sleep_for(5ms); // the steal's length, not a wait for a result
+    step(calc, 2);
+    step(mail, 1);
+
+    EXPECT_THAT(lines, ::testing::ElementsAre("Kestrelbay: Text Editor", "Kestrelbay: Mail Reader *",
+                                              "Kestrelbay: Calc Pad *", "Kestrelbay: Text Editor *",
+                                              "Kestrelbay: Calc Pad *", "Kestrelbay: Mail Reader *"));
+}
+
+TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
+    startApp();
+    ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
+    session->stopServer();
+    const int status = app.waitExit(10s);
+    ASSERT_NE(status, -1) << "still running without its display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    EXPECT_THAT(readFile(logDirectory + "/kestrelbay.log"), ::testing::HasSubstr("connection to the X"));
+}
+
+struct NoDisplayCase {
+    const char* label;
+    const char* display;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, ExitsWithCodeTwo) {
+    const std::string log = TestEnvironment::current().makeDirectory("nodisplay") + "/stderr.log";
+    ChildProcess::Options options;
+    options.logFile = log;
+    options.environment = {std::string("DISPLAY=") + GetParam().display, "QT_QPA_PLATFORM=xcb"};
+    ChildProcess app({KESTRELBAY_BINARY}, options);
+    const int status = app.waitExit(10s);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_THAT(readFile(log), ::testing::HasSubstr("X11 session"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
+                         ::testing::Values(NoDisplayCase{"Unset", ""}, NoDisplayCase{"Unreachable", ":65534"}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+} // namespace
+} // namespace kestrelbay::testing
