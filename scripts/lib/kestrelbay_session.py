@@ -32,18 +32,26 @@ class KestrelbaySession:
         self.lines = queue.Queue()
         self.stdout = []
         self.windows = {}
+        self.stderr_path = None
 
     # -- lifecycle ---------------------------------------------------------
     def start(self, **env):
         self.desktop.start()
         self._write_demo_entries()
         environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)
-        self.process = subprocess.Popen([self.binary], env=environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, bufsize=1)
+        # Standard error goes to a file: a pipe nobody reads could fill and stall the utility.
+        self.stderr_path = os.path.join(self.desktop.home, "kestrelbay.stderr")
+        with open(self.stderr_path, "w") as stderr:
+            self.process = subprocess.Popen([self.binary], env=environment, stdout=subprocess.PIPE,
+                                            stderr=stderr, text=True, bufsize=1)
         threading.Thread(target=self._read, daemon=True).start()
         self.expect_line("Kestrelbay: Monitoring started")
         self.desktop.wait_for(lambda: self.desktop.tray_icon("kestrelbay"), 15, "the tray icon to dock")
         return self
+
+    def stderr_text(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def stop(self):
         if self.process and self.process.poll() is None:

@@ -60,6 +60,9 @@ class EndToEnd(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        errors = cls.session.stderr_text()
+        if errors:
+            print("\n--- Kestrelbay's standard error ---\n" + errors, file=sys.stderr)
         cls.session.stop()
 
     def test_1_switches_are_recorded_with_names_and_quick_marks(self):

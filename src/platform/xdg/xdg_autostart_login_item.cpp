@@ -1,6 +1,6 @@
 #include "xdg_autostart_login_item.h"
 
-#include "platform/xdg/desktop_entry.h"
+#include "platform/xdg/desktop_entry_file.h"
 #include "platform/xdg/desktop_exec.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ std::optional<QString> programProblem(const QString& path) {
 }
 
 // The first argument of an Exec line, looked up on PATH when it is a bare name.
-std::optional<QString> programOf(const DesktopEntry& entry) {
+std::optional<QString> programOf(const DesktopEntryFile& entry) {
     const std::optional<QStringList> arguments =
         splitExecLine(entry.value(QStringLiteral("Exec")).value_or(QString()));
     if (!arguments || arguments->isEmpty() || arguments->first().isEmpty())
@@ -61,11 +61,11 @@ std::optional<QString> programOf(const DesktopEntry& entry) {
     return found.isEmpty() ? std::nullopt : std::optional<QString>(found);
 }
 
-std::optional<DesktopEntry> readEntry(const QString& path) {
+std::optional<DesktopEntryFile> readEntry(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return DesktopEntry::parse(file.read(maxEntrySize));
+    return DesktopEntryFile::parse(file.read(maxEntrySize));
 }
 
 } // namespace
@@ -85,7 +85,7 @@ QString XdgAutostartLoginItem::entryPath() const {
 }
 
 LoginItemStatus XdgAutostartLoginItem::status() const {
-    const std::optional<DesktopEntry> entry = readEntry(entryPath());
+    const std::optional<DesktopEntryFile> entry = readEntry(entryPath());
     const bool ours = entry && (entry->boolean(markerKey) == true || programOf(*entry) == executablePath_);
     if (!ours)
         return programProblem(executablePath_) ? LoginItemStatus::NotFound : LoginItemStatus::NotRegistered;
@@ -109,7 +109,7 @@ std::optional<QString> XdgAutostartLoginItem::registerItem() {
     if (error)
         return failure(folder, systemDescription(error.value()));
 
-    DesktopEntry entry;
+    DesktopEntryFile entry;
     entry.set(QStringLiteral("Type"), QStringLiteral("Application"));
     entry.set(QStringLiteral("Name"), QStringLiteral("Kestrelbay"));
     entry.set(QStringLiteral("Comment"), QStringLiteral("Record every change of the active application"));

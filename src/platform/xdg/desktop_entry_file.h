@@ -11,11 +11,11 @@ namespace kestrelbay {
 
 // The [Desktop Entry] group of a desktop entry file, as plain keys and
 // string values.
-class DesktopEntry {
+class DesktopEntryFile {
   public:
     // Reads the group from a file's bytes; other groups, comments and
     // localized keys are skipped. Nothing when the file has no such group.
-    static std::optional<DesktopEntry> parse(const QByteArray& utf8);
+    static std::optional<DesktopEntryFile> parse(const QByteArray& utf8);
 
     void set(const QString& key, const QString& value);
     std::optional<QString> value(const QString& key) const;

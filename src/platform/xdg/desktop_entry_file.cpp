@@ -1,4 +1,4 @@
-#include "desktop_entry.h"
+#include "desktop_entry_file.h"
 
 #include <QList>
 #include <QStringView>
@@ -64,8 +64,8 @@ QString unescapeDesktopValue(const QString& value) {
     return plain;
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& utf8) {
-    std::optional<DesktopEntry> entry;
+std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& utf8) {
+    std::optional<DesktopEntryFile> entry;
     bool inMainGroup = false;
     const QString text = QString::fromUtf8(utf8);
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -95,7 +95,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& utf8) {
     return entry;
 }
 
-void DesktopEntry::set(const QString& key, const QString& value) {
+void DesktopEntryFile::set(const QString& key, const QString& value) {
     for (auto& [existing, stored] : entries_) {
         if (existing == key) {
             stored = value;
@@ -105,14 +105,14 @@ void DesktopEntry::set(const QString& key, const QString& value) {
     entries_.emplace_back(key, value);
 }
 
-std::optional<QString> DesktopEntry::value(const QString& key) const {
+std::optional<QString> DesktopEntryFile::value(const QString& key) const {
     for (const auto& [existing, stored] : entries_)
         if (existing == key)
             return stored;
     return std::nullopt;
 }
 
-std::optional<bool> DesktopEntry::boolean(const QString& key) const {
+std::optional<bool> DesktopEntryFile::boolean(const QString& key) const {
     const std::optional<QString> text = value(key);
     if (text == QStringLiteral("true") || text == QStringLiteral("1"))
         return true;
@@ -121,7 +121,7 @@ std::optional<bool> DesktopEntry::boolean(const QString& key) const {
     return std::nullopt;
 }
 
-QByteArray DesktopEntry::toUtf8() const {
+QByteArray DesktopEntryFile::toUtf8() const {
     QString text = u'[' + mainGroup + QStringLiteral("]\n");
     for (const auto& [key, value] : entries_)
         text += key + u'=' + escapeDesktopValue(value) + u'\n';
