@@ -50,6 +50,7 @@ TEST_F(SwitchingTest, TheApplicationInFrontAtStartIsNoActivation) {
     const xcb_window_t front = map(app("Front"));
     client->activate(front);
     ASSERT_TRUE(waitActive(front));
+    ASSERT_TRUE(client->syncWithWindowManager()); // openbox has published it too
     connectSource();
     client->activate(map(app("Other")));
     ASSERT_TRUE(waitForRecords(1));

@@ -187,8 +187,14 @@ xcb_window_t TestClient::activeWindow() {
     return window;
 }
 
+bool TestClient::isActive(xcb_window_t window) {
+    // openbox's _NET_ACTIVE_WINDOW can be left stale or None after a burst of
+    // requests; for a window, the server's input focus is the truth.
+    return window == XCB_WINDOW_NONE ? activeWindow() == XCB_WINDOW_NONE : inputFocus() == window;
+}
+
 bool TestClient::waitActive(xcb_window_t window, std::chrono::milliseconds timeout) {
-    return waitUntil([&] { return activeWindow() == window; }, timeout);
+    return waitUntil([&] { return isActive(window); }, timeout);
 }
 
 bool TestClient::waitForWindowManager(std::chrono::milliseconds timeout) {

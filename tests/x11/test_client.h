@@ -63,6 +63,8 @@ public:
     // The windows of ours that got the keyboard focus, in the order the
     // server says, one entry per change: what really happened.
     const std::vector<xcb_window_t>& focusLog() const { return focusLog_; }
+    // The window has the keyboard focus; for XCB_WINDOW_NONE, no window is active.
+    bool isActive(xcb_window_t window);
     bool waitActive(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool waitForWindowManager(std::chrono::milliseconds timeout);
     // Handles this connection's events until done() or the deadline.

@@ -100,7 +100,7 @@ xcb_window_t X11Test::map(const WindowSpec& spec) {
 bool X11Test::waitActive(xcb_window_t window) {
     if (!source)
         return client->waitActive(window);
-    return pumpUntil([&] { return client->activeWindow() == window; });
+    return pumpUntil([&] { return client->isActive(window); });
 }
 
 void X11Test::settleWith(const std::string& sentinelName) {
