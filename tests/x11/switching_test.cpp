@@ -38,6 +38,7 @@ TEST_F(SwitchingTest, NoActiveWindowThenTheSameApplicationIsNoActivation) {
     const xcb_window_t alone = map(app("Alone"));
     client->activate(alone);
     ASSERT_TRUE(waitActive(alone));
+    ASSERT_TRUE(client->syncWithWindowManager());
     client->iconify(alone);
     ASSERT_TRUE(waitActive(XCB_WINDOW_NONE));
     client->activate(alone);
