@@ -19,7 +19,6 @@ import tempfile
 import threading
 import time
 
-CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
 class LineSource:
@@ -80,9 +79,23 @@ class Driver:
         self.process.wait(5)
 
 
-def cpu_ticks(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+def tasks(pid):
+    return [f"/proc/{pid}/task/{t}" for t in os.listdir(f"/proc/{pid}/task")]
+
+
+def cpu_ns(pid):
+    # schedstat counts nanoseconds on the CPU per thread; the tick-based
+    # utime/stime of /proc/<pid>/stat is too coarse for an idle minute.
+    return sum(int(open(t + "/schedstat").read().split()[0]) for t in tasks(pid))
+
+
+def wakeups(pid):
+    total = 0
+    for t in tasks(pid):
+        for line in open(t + "/status"):
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                total += int(line.split()[1])
+    return total
 
 
 def status(pid, key):
@@ -209,14 +222,13 @@ def main():
 
         # Idle: nothing happens on the display.
         pids = {"kestrelbay": app.process.pid, "xprop": spy.process.pid}
-        start = {n: (cpu_ticks(p), status(p, "voluntary_ctxt_switches") + status(p, "nonvoluntary_ctxt_switches"))
-                 for n, p in pids.items()}
+        start = {n: (cpu_ns(p), wakeups(p)) for n, p in pids.items()}
         time.sleep(args.idle_seconds)  # the measurement interval itself
         idle = {}
         for n, p in pids.items():
-            ticks = cpu_ticks(p) - start[n][0]
-            switches = status(p, "voluntary_ctxt_switches") + status(p, "nonvoluntary_ctxt_switches") - start[n][1]
-            idle[n] = (ticks * 1000.0 / CLK_TCK * 60.0 / args.idle_seconds, switches / args.idle_seconds,
+            used_ms = (cpu_ns(p) - start[n][0]) / 1e6
+            switches = wakeups(p) - start[n][1]
+            idle[n] = (used_ms * 60.0 / args.idle_seconds, switches / args.idle_seconds,
                        status(p, "VmRSS") / 1024.0)
     finally:
         for child in reversed(children):
@@ -240,7 +252,7 @@ def main():
                      f"{caught_app}", f"{caught_spy}"))
     rows += [
         ("1,000-switch flood: switches identified (of 999)", f"{app_identified}", f"{spy_identified}"),
-        ("idle CPU per minute", f"{idle['kestrelbay'][0]:.1f} ms", f"{idle['xprop'][0]:.1f} ms"),
+        ("idle CPU per minute", f"{idle['kestrelbay'][0]:.2f} ms", f"{idle['xprop'][0]:.2f} ms"),
         ("idle wakeups per second (context switches)", f"{idle['kestrelbay'][1]:.2f}", f"{idle['xprop'][1]:.2f}"),
         ("RSS", f"{idle['kestrelbay'][2]:.1f} MiB", f"{idle['xprop'][2]:.1f} MiB"),
     ]

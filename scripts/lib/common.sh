@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils xclip trayer x11-apps imagemagick
-  fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
+  fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream dpkg-dev file python3
 )
 DEMO_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils trayer x11-apps imagemagick
