@@ -4,8 +4,8 @@ machines without a display of their own.
 Usage: demo.py <kestrelbay binary> <demo_window binary> <output folder>
 """
 
+import csv
 import os
-import subprocess
 import sys
 import time
 
@@ -67,6 +67,7 @@ def main():
                os.path.join(out, "tray-menu.png")])
         session.key("Escape")
 
+        recorded_before_export = session.drain_lines()
         print("Exporting the events as CSV through the menu ...", flush=True)
         session.choose("Export Events to CSV")
         session.window_named("Export Focus Events")
@@ -86,6 +87,16 @@ def main():
     finally:
         session.stop()
 
+    # The file holds what was recorded when the export began, oldest first,
+    # and the manual test entry, which is recorded without a line of output.
+    expected = []
+    for line in recorded_before_export[1:]:
+        name = line[len("Kestrelbay: "):]
+        expected.append((name[:-2], "true") if name.endswith(" *") else (name, "false"))
+    with open(csv_path, encoding="utf-8", newline="") as f:
+        rows = [(r[1], r[3]) for r in list(csv.reader(f))[1:] if r[2] != "com.kestrelbay.test"]
+    verdict = "match" if rows == expected else "DO NOT match"
+
     print("\nKestrelbay's own output:")
     for line in output:
         print("  " + line)
@@ -93,7 +104,8 @@ def main():
     for name in ["tray-menu.png", "events-window.png", "export-alert.png"]:
         print("  " + os.path.join(out, name))
     print("Exported CSV:\n  " + csv_path)
-    return 0
+    print(f"Its {len(rows)} rows besides the test entry {verdict} the {len(expected)} switches printed before the export.")
+    return 0 if rows == expected else 1
 
 
 if __name__ == "__main__":
