@@ -33,8 +33,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 class TrayDocking : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(KESTRELBAY_BINARY))
-            GTEST_SKIP() << KESTRELBAY_BINARY << " is not built (it needs the X11 platform library)";
         char pattern[] = "/tmp/kestrelbay-tray-XXXXXX";
         ASSERT_TRUE(::mkdtemp(pattern));
         work = pattern;
