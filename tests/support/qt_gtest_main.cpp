@@ -6,8 +6,7 @@
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests happens at build time, without a display or the
-    // test environment, and needs no application.
+    // Listing the tests happens at build time and needs no application.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     // Widget tests never put windows on a real desktop unless asked to.
