@@ -1,19 +1,26 @@
-#include "tray_desktop.h"
+// The real binary on a private desktop: Xvfb, openbox and a trayer panel.
+#include "child_process.h"
+#include "test_client.h"
+#include "test_environment.h"
+#include "x11_session.h"
+#include "x_window_queries.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <sys/wait.h>
+
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
-namespace kestrelbay {
+namespace kestrelbay::testing {
 namespace {
 
-using testing::ChildProcess;
-using testing::TrayDesktop;
-using testing::waitUntil;
+using namespace std::chrono_literals;
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path);
@@ -29,54 +36,67 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The real binary on a private desktop: Xvfb, openbox and a trayer panel.
+// Members are declared in the order they start, so that the app ends first
+// and the X server last.
 class TrayDocking : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kestrelbay-tray-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern));
-        work = pattern;
-        desktop = std::make_unique<TrayDesktop>(work);
-        ASSERT_EQ(desktop->error(), "");
-    }
-    void TearDown() override {
-        app.stop();
-        desktop.reset();
-        if (!work.empty() && !HasFailure())
-            std::filesystem::remove_all(work);
+        logDirectory = TestEnvironment::current().makeDirectory("tray");
+        session = std::make_unique<X11Session>(logDirectory);
+        session->startWindowManager();
+        client = std::make_unique<TestClient>(session->display());
+        windows = std::make_unique<XWindowQueries>(client->connection());
     }
 
+    // The limit only keeps a broken run from hanging.
+    bool waitUntil(const std::function<bool()>& condition) { return client->waitUntil(condition, 20s); }
+
     void startApp() {
-        ASSERT_TRUE(app.start({KESTRELBAY_BINARY}, desktop->environment(), output()));
+        ChildProcess::Options options;
+        options.logFile = output();
+        options.environment = session->clientEnvironment();
+        app = ChildProcess({KESTRELBAY_BINARY}, options);
         ASSERT_TRUE(waitUntil([this] {
             return readFile(output()).find("Kestrelbay: Monitoring started\n") != std::string::npos;
         })) << readFile(output());
     }
-    std::string output() const { return work + "/kestrelbay.log"; }
+    std::string output() const { return logDirectory + "/kestrelbay.log"; }
 
-    std::string work;
-    std::unique_ptr<TrayDesktop> desktop;
+    // Runs a helper such as xdotool on the desktop to its end; true when it succeeded.
+    bool run(const std::vector<std::string>& argv) {
+        ChildProcess::Options options;
+        options.logFile = logDirectory + "/helpers.log";
+        options.environment = session->clientEnvironment();
+        ChildProcess helper(argv, options);
+        const int status = helper.waitExit(20s);
+        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string logDirectory;
+    std::unique_ptr<X11Session> session;
+    std::unique_ptr<TestClient> client;
+    std::unique_ptr<XWindowQueries> windows;
     ChildProcess app;
 };
 
 TEST_F(TrayDocking, IconDocksAndEitherClickOpensTheMenu) {
-    ASSERT_TRUE(desktop->startTray());
+    ASSERT_NO_THROW(session->startTray());
     startApp();
-    std::optional<testing::ScreenPoint> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = desktop->windows().dockedIcon(app.pid())).has_value(); }));
+    std::optional<ScreenPoint> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = windows->dockedIcon(app.pid())).has_value(); }));
 
     for (const char* button : {"1", "3"}) {
         SCOPED_TRACE(std::string("mouse button ") + button);
-        const std::set<xcb_window_t> before = desktop->windows().popups(app.pid());
-        ASSERT_TRUE(desktop->run(
-            {"xdotool", "mousemove", std::to_string(icon->x), std::to_string(icon->y), "click", button}));
+        const std::set<xcb_window_t> before = windows->popups(app.pid());
+        ASSERT_TRUE(
+            run({"xdotool", "mousemove", std::to_string(icon->x), std::to_string(icon->y), "click", button}));
         std::set<xcb_window_t> after;
         EXPECT_TRUE(waitUntil([&] {
-            after = desktop->windows().popups(app.pid());
+            after = windows->popups(app.pid());
             return after.size() > before.size();
         }));
-        ASSERT_TRUE(desktop->run({"xdotool", "key", "Escape"}));
-        EXPECT_TRUE(waitUntil([&] { return desktop->windows().popups(app.pid()).empty(); }));
+        ASSERT_TRUE(run({"xdotool", "key", "Escape"}));
+        EXPECT_TRUE(waitUntil([&] { return windows->popups(app.pid()).empty(); }));
     }
     EXPECT_TRUE(app.running());
 }
@@ -86,12 +106,12 @@ TEST_F(TrayDocking, IconDocksWhenTheTrayStartsLater) {
     const std::string noTray = "no system tray is available";
     EXPECT_TRUE(waitUntil([&] { return occurrences(readFile(output()), noTray) == 1; }))
         << readFile(output());
-    EXPECT_FALSE(desktop->windows().dockedIcon(app.pid()));
+    EXPECT_FALSE(windows->dockedIcon(app.pid()));
 
-    ASSERT_TRUE(desktop->startTray());
-    EXPECT_TRUE(waitUntil([&] { return desktop->windows().dockedIcon(app.pid()).has_value(); }));
+    ASSERT_NO_THROW(session->startTray());
+    EXPECT_TRUE(waitUntil([&] { return windows->dockedIcon(app.pid()).has_value(); }));
     EXPECT_EQ(occurrences(readFile(output()), noTray), 1u);
 }
 
 } // namespace
-} // namespace kestrelbay
+} // namespace kestrelbay::testing

@@ -44,16 +44,6 @@ std::string XWindowQueries::wmClassInstance(xcb_window_t window) {
     return value.substr(0, value.find('\0'));
 }
 
-bool XWindowQueries::windowManagerRunning() {
-    return cardinal(root_, atom("_NET_SUPPORTING_WM_CHECK")).has_value();
-}
-
-bool XWindowQueries::trayRunning() {
-    auto reply = own(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, atom("_NET_SYSTEM_TRAY_S0")), nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
-}
-
 std::optional<xcb_window_t> XWindowQueries::findOwnedWindow(xcb_window_t window, pid_t pid,
                                                             bool insidePanel) {
     // trayer's panel (WM_CLASS instance "panel") holds the docked icons.

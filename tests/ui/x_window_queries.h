@@ -19,8 +19,6 @@ class XWindowQueries {
   public:
     explicit XWindowQueries(xcb_connection_t* connection);
 
-    bool windowManagerRunning();
-    bool trayRunning();
     // The centre of the icon that the process docked into a tray panel.
     std::optional<ScreenPoint> dockedIcon(pid_t pid);
     // The process's viewable override-redirect top-level windows: its popups.

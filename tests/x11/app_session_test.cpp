@@ -81,7 +81,7 @@ protected:
         ChildProcess::Options options;
         options.stdoutPipe = output.writeEnd();
         options.logFile = logDirectory + "/kestrelbay.log";
-        options.environment = {"DISPLAY=" + session->display(), "QT_QPA_PLATFORM=xcb"};
+        options.environment = session->clientEnvironment();
         app = ChildProcess({KESTRELBAY_BINARY}, options);
         output.closeWriteEnd();
     }

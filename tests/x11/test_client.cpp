@@ -129,6 +129,13 @@ xcb_window_t TestClient::inputFocus() {
 
 bool TestClient::isManaged(xcb_window_t window) { return hasProperty(window, wmState_); }
 
+bool TestClient::hasSelectionOwner(const std::string& selection) {
+    const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection_, atom(selection));
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(connection_, cookie, nullptr),
+                                                 &std::free);
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 bool TestClient::drainEvents() {
     bool any = false;
     while (auto* event = xcb_poll_for_event(connection_)) {
@@ -233,16 +240,17 @@ bool TestClient::waitUntil(const std::function<bool()>& done, std::chrono::milli
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        // Every change the predicates look at raises a PropertyNotify here. The
-        // predicate's own round trips may have queued one already, and then
-        // the socket stays quiet: look again at once instead of polling.
+        // A change to our windows raises an event here. The predicate's
+        // own round trips may have queued one already, and then the socket
+        // stays quiet: look again at once. What raises no event here (another
+        // client's windows, a program's output) is looked at again every 50 ms.
         const bool queued = drainEvents();
         if (xcb_connection_has_error(connection_))
             return false;
         if (queued)
             continue;
         pollfd entry{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        poll(&entry, 1, static_cast<int>(left.count()));
+        poll(&entry, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
     }
 }
 

@@ -54,6 +54,8 @@ public:
 
     xcb_window_t activeWindow();
     bool isManaged(xcb_window_t window);
+    // Some client holds the selection, e.g. a tray host _NET_SYSTEM_TRAY_S0.
+    bool hasSelectionOwner(const std::string& selection);
     // Where the keyboard focus is, as the X server says.
     xcb_window_t inputFocus();
     // Reads this connection's events; true when there were any.
@@ -67,7 +69,8 @@ public:
     bool isActive(xcb_window_t window);
     bool waitActive(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool waitForWindowManager(std::chrono::milliseconds timeout);
-    // Handles this connection's events until done() or the deadline.
+    // Handles this connection's events until done() or the deadline; done()
+    // may also look beyond this connection.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     xcb_connection_t* connection() const { return connection_; }

@@ -56,6 +56,7 @@ X11Session::X11Session(std::string logDirectory) : logDirectory_(std::move(logDi
 }
 
 X11Session::~X11Session() {
+    tray_.stop(SIGTERM);
     windowManager_.stop(SIGTERM);
     server_.stop(SIGTERM);
 }
@@ -69,6 +70,25 @@ void X11Session::startWindowManager() {
     TestClient probe(display_);
     if (!probe.waitForWindowManager(std::chrono::seconds(20)))
         throw std::runtime_error("openbox did not start on " + display_);
+}
+
+std::vector<std::string> X11Session::clientEnvironment() const {
+    // Qt would otherwise take the offscreen platform the widget tests run under.
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+}
+
+void X11Session::startTray() {
+    ChildProcess::Options options;
+    options.logFile = logDirectory_ + "/trayer.log";
+    options.environment = clientEnvironment();
+    tray_ = ChildProcess({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                          "--width", "120", "--height", "28", "--transparent", "false",
+                          "--SetDockType", "true", "--expand", "false"},
+                         options);
+    TestClient probe(display_);
+    const auto holdsTray = [&] { return probe.hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); };
+    if (!probe.waitUntil(holdsTray, std::chrono::seconds(20)))
+        throw std::runtime_error("trayer did not take the system tray on " + display_);
 }
 
 void X11Session::killWindowManager() { windowManager_.stop(SIGKILL); }

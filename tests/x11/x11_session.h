@@ -3,23 +3,29 @@
 #include "child_process.h"
 
 #include <string>
+#include <vector>
 
 namespace kestrelbay::testing {
 
 // A private X server (Xvfb on a display it picks itself) and, on request, a
-// window manager (openbox) on it. Everything is stopped by pid on destruction.
+// window manager (openbox) and a tray host (trayer) on it. Everything is
+// stopped by pid on destruction.
 class X11Session {
 public:
-    // logDirectory receives the server's and the manager's output.
+    // logDirectory receives the output of the programs it starts.
     explicit X11Session(std::string logDirectory);
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
 
     const std::string& display() const { return display_; }
+    // NAME=value pairs that put a program, Qt ones included, on this display.
+    std::vector<std::string> clientEnvironment() const;
 
     // Starts openbox and returns once it publishes _NET_ACTIVE_WINDOW support.
     void startWindowManager();
+    // Starts a trayer panel and returns once it holds the system tray selection.
+    void startTray();
     // Kills openbox (SIGKILL: no chance to tidy up) and reaps it.
     void killWindowManager();
     // Ends the X server, which cuts every client's connection.
@@ -30,6 +36,7 @@ private:
     std::string display_;
     ChildProcess server_;
     ChildProcess windowManager_;
+    ChildProcess tray_;
 };
 
 } // namespace kestrelbay::testing
