@@ -68,7 +68,11 @@ bool X11Test::pumpUntil(const std::function<bool()>& done, std::chrono::millisec
     g_source_set_callback(clientReadable, G_SOURCE_FUNC(onClientReadable), nullptr, nullptr);
     g_source_attach(clientReadable, nullptr);
     const guint timer = g_timeout_add(static_cast<guint>(timeout.count()), onTimeout, &state);
-    while (!done() && !state.timedOut && !state.lost) {
+    // The condition is judged once per round and that verdict returned: asked
+    // again at the end, a focus moved meanwhile (openbox focuses a new window
+    // a little after managing it) would turn a seen success into a failure.
+    bool finished = false;
+    while (!(finished = done()) && !state.timedOut && !state.lost) {
         // The condition's own round trips may have queued client events that
         // no longer show on the socket; then look again without blocking.
         const bool clientHadEvents = client->drainEvents();
@@ -81,7 +85,9 @@ bool X11Test::pumpUntil(const std::function<bool()>& done, std::chrono::millisec
     if (!state.timedOut)
         g_source_remove(timer);
     connectionLost = connectionLost || state.lost;
-    return done();
+    // A loop left on a timeout or a lost connection asks once more, now that
+    // connectionLost is up to date.
+    return finished || done();
 }
 
 bool X11Test::waitForRecords(std::size_t count) {
