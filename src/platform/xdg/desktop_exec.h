@@ -7,9 +7,9 @@
 
 namespace kestrelbay {
 
-// The argument list of an Exec key, as the Desktop Entry Specification
-// quotes it. Both work on the value after (or before) the general string
-// escapes of desktop entries, which desktop_entry.h handles.
+// The argument list of an Exec key, quoted as freedesktop.org desktop entries
+// quote it. Both work on the value after (or before) the general string
+// escapes of desktop entries, which desktop_entry_file.h handles.
 
 // Quotes arguments that need it and writes literal percent signs as "%%".
 QString execLine(const QStringList& arguments);
