@@ -5,9 +5,10 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  # The default build also compiles the tests, the benchmarks and the demo's stand-in application.
+  libgtest-dev libgmock-dev libbenchmark-dev python3
 )
 TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils xclip trayer x11-apps imagemagick
   fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream dpkg-dev file python3
 )
