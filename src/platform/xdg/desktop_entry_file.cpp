@@ -1,5 +1,8 @@
 #include "desktop_entry_file.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QList>
 #include <QStringView>
 
@@ -8,6 +11,14 @@ namespace {
 
 const QString mainGroup = QStringLiteral("Desktop Entry");
 
+// The escapes of desktop entry string values, each a character and the letter
+// that follows the backslash. A blank is escaped only at the start of a value.
+struct Escape {
+    char16_t plain;
+    char16_t code;
+};
+constexpr std::array<Escape, 5> escapes{{{u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}, {u' ', u's'}}};
+
 } // namespace
 
 QString escapeDesktopValue(const QString& value) {
@@ -15,18 +26,15 @@ QString escapeDesktopValue(const QString& value) {
     escaped.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else if (c == u' ' && i == 0)
-            escaped += QStringLiteral("\\s");
-        else
+        const auto escape = std::find_if(escapes.begin(), escapes.end(), [&](const Escape& e) {
+            return e.plain == c.unicode() && (c != u' ' || i == 0);
+        });
+        if (escape == escapes.end()) {
             escaped += c;
+            continue;
+        }
+        escaped += u'\\';
+        escaped += QChar(escape->code);
     }
     return escaped;
 }
@@ -39,26 +47,15 @@ QString unescapeDesktopValue(const QString& value) {
             plain += value[i];
             continue;
         }
-        switch (value[++i].unicode()) {
-        case u's':
-            plain += u' ';
-            break;
-        case u'n':
-            plain += u'\n';
-            break;
-        case u't':
-            plain += u'\t';
-            break;
-        case u'r':
-            plain += u'\r';
-            break;
-        case u'\\':
-            plain += u'\\';
-            break;
-        default:
+        const QChar code = value[++i];
+        const auto escape = std::find_if(escapes.begin(), escapes.end(),
+                                         [&](const Escape& e) { return e.code == code.unicode(); });
+        if (escape != escapes.end()) {
+            plain += QChar(escape->plain);
+        } else {
             // Escapes of list separators belong to list values; keep them.
             plain += u'\\';
-            plain += value[i];
+            plain += code;
         }
     }
     return plain;
