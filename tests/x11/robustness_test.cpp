@@ -119,6 +119,11 @@ TEST_F(WithoutWindowManagerTest, WarnsOnceAndStartsRecordingWhenOneAppears) {
     client->activate(window);
     session->startWindowManager();
     client->activate(window);
+    // The source has been idle since the window was mapped, so it watches the
+    // window's focus only from its first dispatch on: let it see the window in
+    // front before the sentinel goes there, as a running event loop would.
+    ASSERT_TRUE(waitActive(window));
+    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty(); }));
     settleWith("Sentinel");
     EXPECT_THAT(recordedNames(), ElementsAre("Early", "Sentinel"));
     const std::string text = warnings.str();
