@@ -18,7 +18,8 @@ void appendQuoted(std::string& out, std::string_view value) {
 } // namespace
 
 std::string SimpleFocusMonitor::csvString() const {
-    std::string out = "Timestamp,App Name,Bundle ID,Quick Switch\n";
+    std::string out(csvHeader);
+    out.push_back('\n');
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         // The timestamp text is written as the formatter gives it: locale data
         // holds no double quote.

@@ -12,10 +12,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kestrelbay {
+
+// The first line of csvString(), without its line feed.
+inline constexpr std::string_view csvHeader = "Timestamp,App Name,Bundle ID,Quick Switch";
 
 // The event store and the observer of application activations.
 //

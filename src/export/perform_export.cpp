@@ -28,8 +28,7 @@ EntryTexts textsFor(ExportEntry entry) {
 // Every record adds characters after the header, so a text no longer than the
 // bare header holds no record.
 bool holdsNoRecords(const QString& csv) {
-    static const QString header = QStringLiteral("Timestamp,App Name,Bundle ID,Quick Switch");
-    return csv.trimmed().size() <= header.size();
+    return csv.trimmed().size() <= static_cast<qsizetype>(csvHeader.size());
 }
 
 int runAlert(Dialogs& dialogs, const QString& message, const QString& informative, AlertStyle style,
