@@ -29,16 +29,19 @@ std::optional<DesktopEntry> entryOf(GAppInfo* info) {
     const char* fileId = g_app_info_get_id(info);
     if (!fileId)
         return std::nullopt;
-    std::string_view id = fileId;
-    if (id.size() > suffix.size() && id.substr(id.size() - suffix.size()) == suffix)
-        id.remove_suffix(suffix.size());
-    DesktopEntry entry{std::nullopt, safeText(id, maxTextBytes)};
+    DesktopEntry entry{std::nullopt, safeText(withoutDesktopSuffix(fileId), maxTextBytes)};
     if (const char* name = g_app_info_get_name(info); name && *name)
         entry.name = safeText(name, maxTextBytes);
     return entry;
 }
 
 } // namespace
+
+std::string_view withoutDesktopSuffix(std::string_view fileName) {
+    if (fileName.size() > suffix.size() && fileName.ends_with(suffix))
+        fileName.remove_suffix(suffix.size());
+    return fileName;
+}
 
 struct DesktopEntryIndex::MonitorHandle {
     GObjectPtr<GAppInfoMonitor> monitor{g_app_info_monitor_get()};

@@ -15,6 +15,9 @@ struct DesktopEntry {
     std::string id;                  // the desktop-file id without ".desktop"
 };
 
+// A desktop-file name without its ".desktop" suffix, when it has one.
+std::string_view withoutDesktopSuffix(std::string_view fileName);
+
 // Desktop entries found through GIO. GIO finds an entry by file id but has no
 // lookup by StartupWMClass, so that map is built here, once, and built again
 // after GIO reports that the installed entries changed. The report arrives

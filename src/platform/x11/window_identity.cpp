@@ -47,13 +47,10 @@ std::string lowercaseAscii(std::string text) {
 }
 
 // _KDE_NET_WM_DESKTOP_FILE holds a file id, sometimes with its suffix or as a path.
-std::string desktopFileId(std::string value) {
-    if (const std::size_t slash = value.rfind('/'); slash != std::string::npos)
-        value.erase(0, slash + 1);
-    constexpr std::string_view suffix = ".desktop";
-    if (value.size() > suffix.size() && value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0)
-        value.resize(value.size() - suffix.size());
-    return value;
+std::string_view desktopFileId(std::string_view value) {
+    if (const std::size_t slash = value.rfind('/'); slash != std::string_view::npos)
+        value.remove_prefix(slash + 1);
+    return withoutDesktopSuffix(value);
 }
 
 std::string hostName() {
