@@ -1,9 +1,8 @@
 // Renders the application's SVG icon to the PNG sizes of the hicolor theme,
 // at build time, so that installs need no SVG tool of their own.
+#include "menubar/render_svg.h"
+
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 
 #include <cstdio>
 
@@ -21,13 +20,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "render_icon: cannot render %s at %s px\n", argv[1], argv[2]);
         return 1;
     }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    if (!image.save(QString::fromLocal8Bit(argv[3]))) {
+    if (!kestrelbay::renderSvg(renderer, size).save(QString::fromLocal8Bit(argv[3]))) {
         std::fprintf(stderr, "render_icon: cannot write %s\n", argv[3]);
         return 1;
     }

@@ -1,9 +1,8 @@
 #include "app_icon.h"
 
-#include <QImage>
-#include <QPainter>
+#include "menubar/render_svg.h"
+
 #include <QPixmap>
-#include <QSvgRenderer>
 
 namespace kestrelbay {
 
@@ -12,15 +11,8 @@ QIcon applicationIcon() {
     QIcon icon;
     if (!renderer.isValid())
         return icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(renderSvg(renderer, size)));
     return icon;
 }
 
