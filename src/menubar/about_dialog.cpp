@@ -11,11 +11,12 @@ namespace kestrelbay {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Kestrelbay"));
-    setWindowIcon(applicationIcon());
+    const QIcon appIcon = applicationIcon();
+    setWindowIcon(appIcon);
 
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("icon"));
-    icon->setPixmap(applicationIcon().pixmap(64, 64));
+    icon->setPixmap(appIcon.pixmap(64, 64));
     icon->setAccessibleName(QStringLiteral("Kestrelbay icon"));
 
     auto* name = new QLabel(QStringLiteral("Kestrelbay"));

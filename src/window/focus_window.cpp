@@ -89,12 +89,9 @@ void FocusWindow::startRefreshTimer() {
 
 void FocusWindow::refreshContent() {
     const auto monitor = monitor_.lock();
-    if (!monitor)
+    if (!monitor || !textView_)
         return;
-    const std::string report = reportText(*monitor);
-    if (!textView_)
-        return;
-    textView_->setPlainText(QString::fromStdString(report));
+    textView_->setPlainText(QString::fromStdString(reportText(*monitor)));
     textView_->verticalScrollBar()->setValue(textView_->verticalScrollBar()->minimum());
 }
 

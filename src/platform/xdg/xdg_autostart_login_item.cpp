@@ -86,14 +86,14 @@ QString XdgAutostartLoginItem::entryPath() const {
 
 LoginItemStatus XdgAutostartLoginItem::status() const {
     const std::optional<DesktopEntryFile> entry = readEntry(entryPath());
-    const bool ours = entry && (entry->boolean(markerKey) == true || programOf(*entry) == executablePath_);
+    const std::optional<QString> program = entry ? programOf(*entry) : std::nullopt;
+    const bool ours = entry && (entry->boolean(markerKey) == true || program == executablePath_);
     if (!ours)
         return programProblem(executablePath_) ? LoginItemStatus::NotFound : LoginItemStatus::NotRegistered;
     if (entry->boolean(QStringLiteral("Hidden")) == true)
         return LoginItemStatus::NotRegistered;
     if (entry->boolean(QStringLiteral("X-GNOME-Autostart-enabled")) == false)
         return LoginItemStatus::RequiresApproval;
-    const std::optional<QString> program = programOf(*entry);
     if (!program || programProblem(*program))
         return LoginItemStatus::NotFound;
     return LoginItemStatus::Enabled;
