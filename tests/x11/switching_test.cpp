@@ -87,7 +87,8 @@ TEST_P(StealTest, EveryStealIsRecordedInOrder) {
     const std::size_t start = client->focusLog().size();
     for (int round = 0; round < rounds; ++round) {
         // Each round starts with the victim in front, whatever the last one left.
-        while (client->focusLog().back() != victim) {
+        for (int attempt = 0; client->focusLog().back() != victim; ++attempt) {
+            ASSERT_LT(attempt, 10) << "openbox does not give the victim the focus back";
             client->activate(victim);
             ASSERT_TRUE(client->syncWithWindowManager());
         }
@@ -110,21 +111,27 @@ INSTANTIATE_TEST_SUITE_P(Lengths, StealTest,
                          ::testing::Values(std::chrono::milliseconds(0), std::chrono::milliseconds(1)),
                          [](const auto& param) { return std::to_string(param.param.count()) + "ms"; });
 
-TEST_F(SwitchingTest, AFloodOfSwitchesLeavesAFullStore) {
+TEST_F(SwitchingTest, EverySwitchOfAFloodIsRecordedAndTheStoreStaysFull) {
     const std::array<xcb_window_t, 3> windows = {map(app("North")), map(app("East")),
                                                  map(app("West"))};
+    ASSERT_TRUE(client->syncWithWindowManager()); // every focus event so far is in the log
     connectSource();
     SystemClock clock;
     IcuDateFormatting dates("en_US", "UTC");
     std::ostringstream log;
     auto monitor = SimpleFocusMonitor::create(*source, clock, dates, log);
     monitor->startMonitoring();
+    const std::size_t start = client->focusLog().size();
     for (int i = 0; i < 1000; ++i)
         client->queueActivate(windows[static_cast<std::size_t>(i) % windows.size()]);
     client->flush();
+    ASSERT_TRUE(client->syncWithWindowManager()); // openbox has handled the whole flood
     settleWith("Sentinel");
-    ASSERT_TRUE(pumpUntil([&] { return monitor->lastAppName == "Sentinel"; }));
-    EXPECT_EQ(monitor->records.size(), 200u);
+    std::vector<std::string> happened =
+        focusHistory({{windows[0], "North"}, {windows[1], "East"}, {windows[2], "West"}}, start);
+    happened.push_back("Sentinel");
+    EXPECT_THAT(recordedNames(), ElementsAreArray(happened));
+    EXPECT_EQ(monitor->records.size(), static_cast<std::size_t>(SimpleFocusMonitor::maxEvents));
     EXPECT_EQ(monitor->records.front().appName, "Sentinel");
 }
 
