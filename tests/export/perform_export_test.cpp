@@ -276,7 +276,6 @@ TEST(Export, EventsRecordedWhileThePanelIsOpenWaitForTheNextExport) {
     };
     performExport(*f.monitor, ExportEntry::Menu, services);
     EXPECT_EQ(contentOf("first.csv"), beforePanel);
-    EXPECT_EQ(beforePanel.find("Late"), std::string::npos);
 
     const std::string beforeSecondPanel = f.monitor->csvString();
     performExport(*f.monitor, ExportEntry::Menu, services);

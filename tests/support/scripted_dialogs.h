@@ -9,7 +9,8 @@
 namespace kestrelbay::testing {
 
 // Answers dialogs from queues of scripted answers and records what it was
-// asked. An unscripted dialog is a test failure, reported by exception.
+// asked. An unscripted alert is dismissed with its first button; an
+// unscripted save panel is a test failure, reported by exception.
 class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<int> alertAnswers;

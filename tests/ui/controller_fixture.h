@@ -1,10 +1,10 @@
 #pragma once
 
 #include "menubar/simple_menu_bar_controller.h"
-#include "platform/file_opener.h"
 #include "platform/icu/icu_date_formatting.h"
 #include "support/fake_activation_source.h"
 #include "support/fake_clock.h"
+#include "support/fake_file_opener.h"
 #include "support/fake_login_item_service.h"
 #include "support/scripted_dialogs.h"
 
@@ -19,11 +19,6 @@
 #include <vector>
 
 namespace kestrelbay::testing {
-
-class IgnoringFileOpener final : public FileOpener {
-  public:
-    void openFile(const QString&) override {}
-};
 
 // Catches what the code under test writes to standard error.
 class StderrCapture {
@@ -57,7 +52,7 @@ struct ControllerFixture {
     FakeClock clock;
     IcuDateFormatting dates;
     ScriptedDialogs dialogs;
-    IgnoringFileOpener fileOpener;
+    FakeFileOpener fileOpener;
     std::ostringstream log;
     FakeLoginItemService loginItem;
     std::unique_ptr<SimpleMenuBarController> controller;

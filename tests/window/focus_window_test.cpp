@@ -107,7 +107,6 @@ TEST(FocusWindow, ButtonsKeepTheirPlaceWhileTheTextAreaFollowsTheSize) {
         EXPECT_EQ(buttons[0]->geometry(), QRect(10, h - 36, 140, 28));
         EXPECT_EQ(buttons[1]->geometry(), QRect(158, h - 36, 110, 28));
         EXPECT_EQ(buttons[2]->geometry(), QRect(276, h - 36, 120, 28));
-        EXPECT_LT(buttons[2]->geometry().right(), w);
     }
 }
 

@@ -59,9 +59,7 @@ std::vector<Event> repeated(const std::vector<std::pair<std::string, int>>& coun
 std::string linesOf(const std::vector<Event>& oldestFirst) {
     std::string out;
     for (const Event& e : oldestFirst | std::views::reverse) {
-        const int second = 30 + static_cast<int>(e.offset);
-        const std::string time = "09:4" + std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") +
-                                 std::to_string(second % 60);
+        const std::string time = "09:40:" + std::to_string(30 + static_cast<int>(e.offset));
         if (!out.empty())
             out += "\n";
         out += "[" + time + "] " + e.name + (e.quick ? " *" : "") + "\n   \u2514\u2500 " + e.bundle;
