@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,8 @@ std::string readFile(const std::string& path) {
 class LineReader {
 public:
     LineReader() {
-        if (pipe(fds_) != 0)
+        // Not inherited by the X server and openbox, which would hold it open.
+        if (pipe2(fds_, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe failed");
     }
     ~LineReader() {

@@ -1,6 +1,7 @@
 // How a window's application is named: desktop entries, the fallbacks, and
 // what is left of garbage properties.
 #include "child_process.h"
+#include "platform/x11/safe_text.h"
 #include "x11_fixture.h"
 
 #include <stdlib.h>
@@ -87,7 +88,7 @@ const NamingCase namingCases[] = {
      with(WindowSpec{}, [](WindowSpec& s) {
          s.raw = {{"WM_CLASS", "STRING", 8, std::string(1 << 20, 'i') + std::string("\0Huge\0", 6)}};
      }),
-     std::nullopt, std::string(4096, 'i')},
+     std::nullopt, std::string(maxTextBytes, 'i')},
     {"WmClassInvalidUtf8", wmClass("bad", "Bad\xFF\xFEName"), "Bad" + fffd + fffd + "Name", "bad"},
     {"WmClassLineBreak", wmClass("two", "Two\nLines"), "Two" + fffd + "Lines", "two"},
     {"GtkIdOfWrongTypeIgnored",

@@ -9,6 +9,8 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 namespace kestrelbay::testing {
 namespace {
 
@@ -45,7 +47,8 @@ TEST_F(RobustnessTest, AWindowThatVanishesWhileActivatedIsSkipped) {
     EXPECT_EQ(source->cachedIdentityCount(), 1u);
 }
 
-TEST_F(RobustnessTest, NoDisplayIsAnError) {
+TEST(Robustness, NoDisplayIsAnError) {
+    std::ostringstream warnings;
     std::string error;
     EXPECT_EQ(X11ActivationSource::connect(":65534", warnings, error), nullptr);
     EXPECT_THAT(error, HasSubstr("\":65534\""));

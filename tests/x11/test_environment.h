@@ -15,7 +15,6 @@ public:
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
     static const TestEnvironment& current();
-    const std::string& root() const { return root_; }
     std::string applicationsDirectory() const { return root_ + "/data/applications"; }
     // A fresh folder under root for one test's logs.
     std::string makeDirectory(const std::string& prefix) const;
