@@ -12,9 +12,7 @@ import queue
 import select
 import shutil
 import signal
-import statistics
 import subprocess
-import sys
 import tempfile
 import threading
 import time

@@ -7,14 +7,15 @@ BUILD_PACKAGES=(
   libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   # The default build also compiles the tests, the benchmarks and the demo's stand-in application.
   libgtest-dev libgmock-dev libbenchmark-dev python3
-)
-TEST_PACKAGES=(
-  xvfb xauth openbox xdotool x11-utils xclip trayer x11-apps imagemagick
-  fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream dpkg-dev file python3
+  # cpack finds the package's dependencies with dpkg-shlibdeps.
+  dpkg-dev
 )
 DEMO_PACKAGES=(
-  xvfb xauth openbox xdotool x11-utils trayer x11-apps imagemagick
+  xvfb xauth openbox xdotool x11-utils trayer imagemagick
   fonts-noto-color-emoji fonts-dejavu-core
+)
+TEST_PACKAGES=(
+  "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
 )
 
 ensure_packages() {
@@ -27,7 +28,8 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing missing packages: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # sudo resets the environment, so the variable goes through env.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 build_preset() {

@@ -63,12 +63,6 @@ class VirtualDesktop:
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
 
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-
     # -- helpers -----------------------------------------------------------
     def env(self, **extra):
         env = dict(os.environ)
@@ -82,7 +76,13 @@ class VirtualDesktop:
             "XDG_RUNTIME_DIR": self._runtime_dir(),
             "QT_QPA_PLATFORM": "xcb",
         })
-        env.pop("WAYLAND_DISPLAY", None)
+        # Nothing of the user's own session may leak in: no Wayland, no
+        # session bus (Qt would put the icon on the user's panel), no
+        # desktop's file dialogs, no other X authority.
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "XAUTHORITY"):
+            env.pop(name, None)
+        env["GIO_USE_VFS"] = "local"
+        env["GSETTINGS_BACKEND"] = "memory"
         env.update(extra)
         return env
 

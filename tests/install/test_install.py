@@ -15,6 +15,29 @@ APP_ID = "com.kestrelbay.Kestrelbay"
 PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
+# cmake --install and cpack both rewrite the build folder's install manifest,
+# which a user's own install relies on for uninstalling: keep it as it was.
+_saved_manifest = None
+
+
+def setUpModule():
+    global _saved_manifest
+    manifest = os.path.join(BUILD, "install_manifest.txt")
+    if os.path.exists(manifest):
+        with open(manifest, "rb") as file:
+            _saved_manifest = file.read()
+
+
+def tearDownModule():
+    manifest = os.path.join(BUILD, "install_manifest.txt")
+    if _saved_manifest is None:
+        if os.path.exists(manifest):
+            os.remove(manifest)
+        return
+    with open(manifest, "wb") as file:
+        file.write(_saved_manifest)
+
+
 def run(*argv, **kwargs):
     return subprocess.run(argv, check=True, capture_output=True, text=True, **kwargs)
 
