@@ -62,13 +62,15 @@ TEST_F(RobustnessTest, ALostDisplayEndsDispatch) {
 }
 
 TEST_F(RobustnessTest, SurvivesAWindowManagerRestart) {
+    // Watched from before the first window on: openbox can publish the
+    // switches of a moment ago in _NET_ACTIVE_WINDOW only after a watcher
+    // that connects now has read it, even past a sync, and the watcher would
+    // record them as new ones.
+    connectSource();
     const xcb_window_t first = map(app("First"));
     const xcb_window_t second = map(app("Second"));
     client->activate(first);
     ASSERT_TRUE(waitActive(first));
-    ASSERT_TRUE(client->syncWithWindowManager());
-    connectSource();
-    const std::size_t start = client->focusLog().size();
     client->activate(second);
     ASSERT_TRUE(waitActive(second));
     session->killWindowManager();
@@ -78,7 +80,7 @@ TEST_F(RobustnessTest, SurvivesAWindowManagerRestart) {
     ASSERT_TRUE(waitActive(first));
     settleWith("Sentinel");
     // A starting openbox focuses windows as it takes them over; those count too.
-    std::vector<std::string> happened = focusHistory({{first, "First"}, {second, "Second"}}, start);
+    std::vector<std::string> happened = focusHistory({{first, "First"}, {second, "Second"}});
     happened.push_back("Sentinel");
     EXPECT_THAT(recordedNames(), ElementsAreArray(happened));
     EXPECT_THAT(happened, ::testing::IsSupersetOf({"First", "Second", "Sentinel"}));
