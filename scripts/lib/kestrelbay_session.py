@@ -117,9 +117,15 @@ class KestrelbaySession:
         return self.desktop.wait_for(lambda: self.desktop.top_level_windows() - before, 5, "the menu to open")
 
     def choose(self, title):
-        self.open_menu()
+        menu = sorted(self.open_menu())[0]
         steps = MENU_ITEMS.index(title) + 1
-        self.desktop.xdotool("key", "--delay", "60", *(["Down"] * steps), "Return")
+        # Sent to the menu's window rather than typed: the window exists a
+        # moment before the menu is mapped and holds the keyboard, and keys
+        # typed meanwhile go to the focused application. Qt hands keys that
+        # reach any of its windows to the open menu, in order. The menu acts
+        # on Return's press and destroys its window, so no release follows.
+        self.desktop.xdotool("key", "--window", menu, "--delay", "60", *(["Down"] * steps))
+        self.desktop.xdotool("keydown", "--window", menu, "Return")
 
     def window_named(self, title, timeout=10):
         def find():
