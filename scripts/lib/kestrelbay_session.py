@@ -133,6 +133,13 @@ class KestrelbaySession:
             return out.split()[0] if out else None
         return self.desktop.wait_for(find, timeout, f"a window titled {title!r}")
 
+    def focused(self, window, timeout=10):
+        """Waits until `window` has the keyboard focus: typed keys go there."""
+        def has_focus():
+            return self.desktop.xdotool("getwindowfocus", check=False) == str(window)
+        self.desktop.wait_for(has_focus, timeout, f"window {window} to take the focus")
+        return window
+
     def alert(self, timeout=10):
         """The id of an alert on screen (titled like the tray icon's window, but larger)."""
         def find():

@@ -82,13 +82,13 @@ class EndToEnd(unittest.TestCase):
         expected = recorded(s.drain_lines())
         target = os.path.join(self.env["HOME"], "exported events.csv")
         s.choose("Export Events to CSV")
-        s.window_named("Export Focus Events")
+        s.focused(s.window_named("Export Focus Events"))
         time.sleep(0.5)
         s.key("ctrl+a")
         s.type_text(target)
         s.key("Return")
         s.desktop.wait_for(lambda: os.path.exists(target), 10, "the exported file")
-        s.alert()
+        s.focused(s.alert())
         time.sleep(0.3)
         s.key("Escape")  # closes the success alert with its "Close" button
         with open(target, encoding="utf-8", newline="") as f:
