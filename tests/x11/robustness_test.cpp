@@ -67,8 +67,19 @@ TEST_F(RobustnessTest, SurvivesAWindowManagerRestart) {
     // that connects now has read it, even past a sync, and the watcher would
     // record them as new ones.
     connectSource();
-    const xcb_window_t first = map(app("First"));
-    const xcb_window_t second = map(app("Second"));
+    // Each new window is recorded before the next switch: openbox focuses a
+    // window as it maps it, and a watcher slower than openbox (a loaded
+    // sanitizer build) may select its focus events only after that, so a
+    // focus taken away at once would leave nothing to record.
+    const auto mapAndRecord = [&](const std::string& name) {
+        const xcb_window_t window = map(app(name));
+        client->activate(window);
+        EXPECT_TRUE(waitActive(window));
+        EXPECT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().localizedName == name; }));
+        return window;
+    };
+    const xcb_window_t first = mapAndRecord("First");
+    const xcb_window_t second = mapAndRecord("Second");
     client->activate(first);
     ASSERT_TRUE(waitActive(first));
     client->activate(second);
