@@ -9,11 +9,9 @@
 
 #include <sys/wait.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,6 @@ namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -52,22 +43,17 @@ class TrayDocking : public ::testing::Test {
     bool waitUntil(const std::function<bool()>& condition) { return client->waitUntil(condition, 20s); }
 
     void startApp() {
-        ChildProcess::Options options;
-        options.logFile = output();
-        options.environment = session->clientEnvironment();
-        app = ChildProcess({KESTRELBAY_BINARY}, options);
+        app = ChildProcess({KESTRELBAY_BINARY}, session->clientOptions(logDirectory + "/kestrelbay.log"));
         ASSERT_TRUE(waitUntil([this] {
-            return readFile(output()).find("Kestrelbay: Monitoring started\n") != std::string::npos;
-        })) << readFile(output());
+            return output().find("Kestrelbay: Monitoring started\n") != std::string::npos;
+        })) << output();
     }
-    std::string output() const { return logDirectory + "/kestrelbay.log"; }
+    // What the app has written so far.
+    std::string output() const { return TestEnvironment::readFile(logDirectory + "/kestrelbay.log"); }
 
     // Runs a helper such as xdotool on the desktop to its end; true when it succeeded.
     bool run(const std::vector<std::string>& argv) {
-        ChildProcess::Options options;
-        options.logFile = logDirectory + "/helpers.log";
-        options.environment = session->clientEnvironment();
-        ChildProcess helper(argv, options);
+        ChildProcess helper(argv, session->clientOptions(logDirectory + "/helpers.log"));
         const int status = helper.waitExit(20s);
         return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
@@ -104,13 +90,12 @@ TEST_F(TrayDocking, IconDocksAndEitherClickOpensTheMenu) {
 TEST_F(TrayDocking, IconDocksWhenTheTrayStartsLater) {
     startApp();
     const std::string noTray = "no system tray is available";
-    EXPECT_TRUE(waitUntil([&] { return occurrences(readFile(output()), noTray) == 1; }))
-        << readFile(output());
+    EXPECT_TRUE(waitUntil([&] { return occurrences(output(), noTray) == 1; })) << output();
     EXPECT_FALSE(windows->dockedIcon(app.pid()));
 
     ASSERT_NO_THROW(session->startTray());
     EXPECT_TRUE(waitUntil([&] { return windows->dockedIcon(app.pid()).has_value(); }));
-    EXPECT_EQ(occurrences(readFile(output()), noTray), 1u);
+    EXPECT_EQ(occurrences(output(), noTray), 1u);
 }
 
 } // namespace

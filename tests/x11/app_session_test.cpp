@@ -12,19 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // Lines a child writes to a pipe, read with a deadline.
 class LineReader {
@@ -80,10 +73,8 @@ protected:
     }
 
     void startApp() {
-        ChildProcess::Options options;
+        ChildProcess::Options options = session->clientOptions(logDirectory + "/kestrelbay.log");
         options.stdoutPipe = output.writeEnd();
-        options.logFile = logDirectory + "/kestrelbay.log";
-        options.environment = session->clientEnvironment();
         app = ChildProcess({KESTRELBAY_BINARY}, options);
         output.closeWriteEnd();
     }
@@ -145,7 +136,8 @@ TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     const int status = app.waitExit(10s);
     ASSERT_NE(status, -1) << "still running without its display";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    EXPECT_THAT(readFile(logDirectory + "/kestrelbay.log"), ::testing::HasSubstr("connection to the X"));
+    EXPECT_THAT(TestEnvironment::readFile(logDirectory + "/kestrelbay.log"),
+                ::testing::HasSubstr("connection to the X"));
 }
 
 struct NoDisplayCase {
@@ -164,7 +156,7 @@ TEST_P(NoDisplayTest, ExitsWithCodeTwo) {
     const int status = app.waitExit(10s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_THAT(readFile(log), ::testing::HasSubstr("X11 session"));
+    EXPECT_THAT(TestEnvironment::readFile(log), ::testing::HasSubstr("X11 session"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,11 @@ const std::vector<Entry> desktopEntries = {
 
 void TestEnvironment::writeDesktopEntry(const std::string& path, const std::string& body) {
     std::ofstream(path) << "[Desktop Entry]\nType=Application\n" << body;
+}
+
+std::string TestEnvironment::readFile(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TestEnvironment::TestEnvironment() {

@@ -20,6 +20,8 @@ public:
     std::string makeDirectory(const std::string& prefix) const;
 
     static void writeDesktopEntry(const std::string& path, const std::string& body);
+    // The whole file; empty when it cannot be read.
+    static std::string readFile(const std::string& path);
 
 private:
     std::string root_;

@@ -72,19 +72,19 @@ void X11Session::startWindowManager() {
         throw std::runtime_error("openbox did not start on " + display_);
 }
 
-std::vector<std::string> X11Session::clientEnvironment() const {
+ChildProcess::Options X11Session::clientOptions(const std::string& logFile) const {
+    ChildProcess::Options options;
     // Qt would otherwise take the offscreen platform the widget tests run under.
-    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    options.environment = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    options.logFile = logFile;
+    return options;
 }
 
 void X11Session::startTray() {
-    ChildProcess::Options options;
-    options.logFile = logDirectory_ + "/trayer.log";
-    options.environment = clientEnvironment();
     tray_ = ChildProcess({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                           "--width", "120", "--height", "28", "--transparent", "false",
                           "--SetDockType", "true", "--expand", "false"},
-                         options);
+                         clientOptions(logDirectory_ + "/trayer.log"));
     TestClient probe(display_);
     const auto holdsTray = [&] { return probe.hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); };
     if (!probe.waitUntil(holdsTray, std::chrono::seconds(20)))

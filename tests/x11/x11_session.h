@@ -19,8 +19,9 @@ public:
     X11Session& operator=(const X11Session&) = delete;
 
     const std::string& display() const { return display_; }
-    // NAME=value pairs that put a program, Qt ones included, on this display.
-    std::vector<std::string> clientEnvironment() const;
+    // Options that put a program, Qt ones included, on this display, with
+    // its output in logFile.
+    ChildProcess::Options clientOptions(const std::string& logFile) const;
 
     // Starts openbox and returns once it publishes _NET_ACTIVE_WINDOW support.
     void startWindowManager();
