@@ -9,7 +9,7 @@ import os
 import sys
 import time
 
-from kestrelbay_session import KestrelbaySession
+from kestrelbay_session import KestrelbaySession, recorded
 
 
 def crop_window(session, window, path):
@@ -69,14 +69,7 @@ def main():
 
         recorded_before_export = session.drain_lines()
         print("Exporting the events as CSV through the menu ...", flush=True)
-        session.choose("Export Events to CSV")
-        session.focused(session.window_named("Export Focus Events"))
-        time.sleep(0.5)
-        session.key("ctrl+a")
-        session.type_text(csv_path)
-        session.key("Return")
-        d.wait_for(lambda: os.path.exists(csv_path), 10, "the exported file")
-        session.focused(session.alert())
+        session.export_through_menu(csv_path)
         time.sleep(0.5)
         d.screenshot(os.path.join(out, "export-alert.png"))
         session.key("Escape")
@@ -89,10 +82,7 @@ def main():
 
     # The file holds what was recorded when the export began, oldest first,
     # and the manual test entry, which is recorded without a line of output.
-    expected = []
-    for line in recorded_before_export[1:]:
-        name = line[len("Kestrelbay: "):]
-        expected.append((name[:-2], "true") if name.endswith(" *") else (name, "false"))
+    expected = [(name, "true" if quick else "false") for name, quick in recorded(recorded_before_export)]
     with open(csv_path, encoding="utf-8", newline="") as f:
         rows = [(r[1], r[3]) for r in list(csv.reader(f))[1:] if r[2] != "com.kestrelbay.test"]
     verdict = "match" if rows == expected else "DO NOT match"

@@ -23,6 +23,17 @@ DEMO_APPS = {
 }
 
 
+def recorded(lines):
+    """(name, quick) of every activation among printed lines, oldest first."""
+    events = []
+    for line in lines:
+        if not line.startswith("Kestrelbay: ") or line == "Kestrelbay: Monitoring started":
+            continue
+        name = line[len("Kestrelbay: "):]
+        events.append((name[:-2], True) if name.endswith(" *") else (name, False))
+    return events
+
+
 class KestrelbaySession:
     def __init__(self, binary, demo_window, desktop=None):
         self.binary = binary
@@ -126,6 +137,18 @@ class KestrelbaySession:
         # on Return's press and destroys its window, so no release follows.
         self.desktop.xdotool("key", "--window", menu, "--delay", "60", *(["Down"] * steps))
         self.desktop.xdotool("keydown", "--window", menu, "Return")
+
+    def export_through_menu(self, path):
+        """Exports through the menu and the save dialog to `path`; the id of
+        the alert that reports the outcome."""
+        self.choose("Export Events to CSV")
+        self.focused(self.window_named("Export Focus Events"))
+        time.sleep(0.5)
+        self.key("ctrl+a")
+        self.type_text(path)
+        self.key("Return")
+        self.desktop.wait_for(lambda: os.path.exists(path), 10, "the exported file")
+        return self.focused(self.alert())
 
     def window_named(self, title, timeout=10):
         def find():

@@ -13,23 +13,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from kestrelbay_session import APP_ID, KestrelbaySession  # noqa: E402
+from kestrelbay_session import APP_ID, KestrelbaySession, recorded  # noqa: E402
 
 BINARY = DEMO_WINDOW = None
 TIME = r"\d{1,2}:\d{2}:\d{2}\u202f[AP]M"
 CSV_STAMP = re.compile(r"^(\d{1,2})/(\d{1,2})/(\d{2}), (\d{1,2}):(\d{2}):(\d{2})\u202f([AP])M$")
 BUNDLES = {"Editor": "org.example.Editor", "Browser": "org.example.Browser", "Mail": "org.example.Mail"}
-
-
-def recorded(lines):
-    """(name, quick) of every recorded activation, oldest first."""
-    events = []
-    for line in lines:
-        if not line.startswith("Kestrelbay: ") or line == "Kestrelbay: Monitoring started":
-            continue
-        name = line[len("Kestrelbay: "):]
-        events.append((name[:-2], True) if name.endswith(" *") else (name, False))
-    return events
 
 
 def csv_stamp_seconds(text):
@@ -81,14 +70,7 @@ class EndToEnd(unittest.TestCase):
         s = self.session
         expected = recorded(s.drain_lines())
         target = os.path.join(self.env["HOME"], "exported events.csv")
-        s.choose("Export Events to CSV")
-        s.focused(s.window_named("Export Focus Events"))
-        time.sleep(0.5)
-        s.key("ctrl+a")
-        s.type_text(target)
-        s.key("Return")
-        s.desktop.wait_for(lambda: os.path.exists(target), 10, "the exported file")
-        s.focused(s.alert())
+        s.export_through_menu(target)
         time.sleep(0.3)
         s.key("Escape")  # closes the success alert with its "Close" button
         with open(target, encoding="utf-8", newline="") as f:
