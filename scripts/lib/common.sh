@@ -27,9 +27,42 @@ ensure_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing missing packages: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq >/dev/null
-  # sudo resets the environment, so the variable goes through env.
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get_waiting "${sudo[@]}" -- update -qq || return 1
+  apt_get_waiting "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Seconds an install waits for another package manager (at first boot the
+# automatic updates often hold its lock) before giving up.
+APT_LOCK_WAIT=${KESTRELBAY_APT_LOCK_WAIT:-600}
+
+# apt-get [sudo...] -- ARGS: waits for the dpkg and apt lists locks instead of
+# failing at once, and says so. DPkg::Lock::Timeout covers only the dpkg lock,
+# and `apt-get update` fails at once on the lists lock, so a lock failure is
+# also retried here until the deadline.
+apt_get_waiting() {
+  local prefix=()
+  while [ "$1" != "--" ]; do prefix+=("$1"); shift; done
+  shift
+  local deadline=$((SECONDS + APT_LOCK_WAIT)) lock_timeout=0 errors status
+  errors=$(mktemp)
+  while :; do
+    # sudo resets the environment, so the variables go through env; apt speaks
+    # English so that its lock message can be recognised.
+    "${prefix[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+      apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@" >/dev/null 2>"$errors"
+    status=$?
+    if [ $status -eq 0 ] || ! grep -q "Could not get lock" "$errors" || [ $SECONDS -ge $deadline ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return $status
+    fi
+    if [ $lock_timeout -eq 0 ]; then
+      echo "Waiting up to ${APT_LOCK_WAIT} s for another package manager to finish:" \
+        "$(grep -m1 -o "Could not get lock.*" "$errors")" >&2
+    fi
+    lock_timeout=$((deadline - SECONDS))
+    sleep 2
+  done
 }
 
 build_preset() {
