@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/display_loss.h"
 #include "app/parvane_app.h"
 #include "menubar/app_icon.h"
 #include "platform/clock.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    DisplayLossReport displayLoss(std::cerr);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrelbay");
     QApplication::setApplicationVersion(KESTRELBAY_VERSION);
@@ -47,7 +49,7 @@ int main(int argc, char* argv[]) {
     const auto drain = [&] {
         if (activations->dispatch())
             return true;
-        std::cerr << "Kestrelbay: lost the connection to the X display: " << activations->lastError() << '\n';
+        displayLoss.report(activations->lastError());
         displayReadable.setEnabled(false);
         QApplication::exit(1);
         return false;

@@ -136,8 +136,14 @@ TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     const int status = app.waitExit(10s);
     ASSERT_NE(status, -1) << "still running without its display";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-    EXPECT_THAT(TestEnvironment::readFile(logDirectory + "/kestrelbay.log"),
-                ::testing::HasSubstr("connection to the X"));
+    // Qt's own connection may notice first and end the process itself; the
+    // user reads the same one line either way.
+    const std::string log = TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
+    const std::string message = "Kestrelbay: lost the connection to the X display: ";
+    const std::size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << log;
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("The X11 connection broke")));
 }
 
 struct NoDisplayCase {

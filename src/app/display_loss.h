@@ -1,0 +1,26 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+namespace kestrelbay {
+
+// The utility talks to the X server over two connections, the watcher's and
+// Qt's, and either may be the first to see the display go. Qt ends the process
+// itself when its own connection breaks, after a warning of its own; this turns
+// that warning into the same one line our watcher prints, so that the user
+// reads one message whichever connection noticed.
+class DisplayLossReport {
+public:
+    // Writes to errors; Qt's warnings that its X connection broke come here
+    // from now on, every other message goes on to Qt's handler.
+    explicit DisplayLossReport(std::ostream& errors);
+    DisplayLossReport(const DisplayLossReport&) = delete;
+    DisplayLossReport& operator=(const DisplayLossReport&) = delete;
+    ~DisplayLossReport();
+
+    // Prints the message, once however often the loss is noticed.
+    void report(std::string_view reason);
+};
+
+} // namespace kestrelbay
