@@ -54,23 +54,35 @@ PropertyValue PropertyRequest::take() {
         value.windowGone = true;
         return value;
     }
-    if (reply->type == XCB_ATOM_NONE)
+    // xcb hands over the whole reply: the fixed part and `length` words after it.
+    const std::size_t size = sizeof(xcb_get_property_reply_t) + std::size_t{reply->length} * 4;
+    return decodePropertyReply(std::string_view(reinterpret_cast<const char*>(reply.get()), size), maxBytes_);
+}
+
+PropertyValue decodePropertyReply(std::string_view reply, std::uint32_t maxBytes) {
+    PropertyValue value;
+    xcb_get_property_reply_t header;
+    if (reply.size() < sizeof header)
         return value;
-    const std::uint8_t format = reply->format;
+    std::memcpy(&header, reply.data(), sizeof header);
+    if (header.type == XCB_ATOM_NONE)
+        return value;
+    const std::uint8_t format = header.format;
     if (format != 8 && format != 16 && format != 32)
         return value;
-    const int length = xcb_get_property_value_length(reply.get());
-    const std::uint64_t payload = std::uint64_t{reply->length} * 4;
-    if (length < 0 || static_cast<std::uint64_t>(length) > payload)
+    // value_len counts items of the format's size; it must fit the bytes that came.
+    const std::uint64_t length = std::uint64_t{header.value_len} * (format / 8u);
+    const std::string_view payload = reply.substr(sizeof header);
+    if (length > payload.size())
         return value;
     std::size_t usable = static_cast<std::size_t>(length);
-    if (usable > maxBytes_)
-        usable = maxBytes_;
+    if (usable > maxBytes)
+        usable = maxBytes;
     usable -= usable % (format / 8u);
-    value.type = reply->type;
+    value.type = header.type;
     value.format = format;
-    value.bytes.assign(static_cast<const char*>(xcb_get_property_value(reply.get())), usable);
-    value.truncated = reply->bytes_after > 0 || usable < static_cast<std::size_t>(length);
+    value.bytes.assign(payload.data(), usable);
+    value.truncated = header.bytes_after > 0 || usable < length;
     return value;
 }
 

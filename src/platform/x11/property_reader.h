@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrelbay {
@@ -25,6 +26,13 @@ struct PropertyValue {
     // a cap of at least 8 bytes, so that a longer value shows as such).
     std::optional<std::uint32_t> single32(xcb_atom_t expectedType) const;
 };
+
+// The value in a GetProperty reply, given as the bytes xcb received (the
+// fixed 32-byte part, then the value): type, format and length are checked
+// against each other and against the bytes that are really there, and the
+// value is cut to maxBytes. Kept apart from the connection so that any bytes
+// at all can be fed to it.
+PropertyValue decodePropertyReply(std::string_view reply, std::uint32_t maxBytes);
 
 // A pending read, so that several can travel in one round trip. Asking for a
 // capped length keeps a hostile client's megabyte-sized property off the wire.

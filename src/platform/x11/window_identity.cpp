@@ -3,6 +3,7 @@
 #include "process_name.h"
 #include "property_reader.h"
 #include "safe_text.h"
+#include "wm_class.h"
 
 #include <unistd.h>
 
@@ -13,26 +14,6 @@
 
 namespace kestrelbay {
 namespace {
-
-struct WmClass {
-    std::string instance;
-    std::string className;
-};
-
-// WM_CLASS is two NUL-terminated strings; a missing terminator or a missing
-// second string is tolerated rather than read past.
-std::optional<WmClass> parseWmClass(const std::optional<std::string>& raw) {
-    if (!raw)
-        return std::nullopt;
-    const std::size_t split = raw->find('\0');
-    WmClass wmClass;
-    wmClass.instance = safeText(std::string_view(*raw).substr(0, split), maxTextBytes);
-    if (split != std::string::npos)
-        wmClass.className = safeText(std::string_view(*raw).substr(split + 1), maxTextBytes);
-    if (wmClass.instance.empty() && wmClass.className.empty())
-        return std::nullopt;
-    return wmClass;
-}
 
 std::optional<std::string> nonEmpty(std::string text) {
     if (text.empty())
@@ -88,7 +69,8 @@ std::optional<AppIdentity> WindowIdentityResolver::resolve(xcb_window_t window) 
     if (!entry)
         if (auto kdeFile = kde.text(atoms_.utf8String, XCB_ATOM_STRING))
             entry = entries_.byId(desktopFileId(safeText(*kdeFile, maxTextBytes)));
-    const std::optional<WmClass> wmClass = parseWmClass(wmClassValue.text(XCB_ATOM_STRING, atoms_.utf8String));
+    const std::optional<std::string> wmClassText = wmClassValue.text(XCB_ATOM_STRING, atoms_.utf8String);
+    const std::optional<WmClass> wmClass = wmClassText ? parseWmClass(*wmClassText) : std::nullopt;
     if (!entry && wmClass)
         entry = entryForWmClass(wmClass->instance, wmClass->className);
     if (entry)
