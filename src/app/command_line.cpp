@@ -15,10 +15,10 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRELBAY_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Sits in the system tray and records every change of the active application;\n"
-        "quick switches (under 2 s, to another application) are marked with *.\n"
-        "Each recorded switch is also printed on standard output."));
+    parser.setApplicationDescription(
+        QStringLiteral("Sits in the system tray and records every change of the active application;\n"
+                       "quick switches (under 2 s, to another application) are marked with *.\n"
+                       "Each recorded switch is also printed on standard output."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     // Unknown arguments are not an error: the utility ignores them.

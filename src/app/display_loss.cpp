@@ -21,7 +21,7 @@ constexpr QLatin1String qtBrokenConnection("The X11 connection broke");
 void filterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     DisplayLossReport* report = current.load();
     if (report && type == QtWarningMsg && message.startsWith(qtBrokenConnection)) {
-        report->report("the connection to the X server was lost");
+        report->report("Kestrelbay: lost the connection to the X display: the connection to the X server was lost");
         return;
     }
     if (previousHandler)
@@ -42,10 +42,10 @@ DisplayLossReport::~DisplayLossReport() {
     current = nullptr;
 }
 
-void DisplayLossReport::report(std::string_view reason) {
+void DisplayLossReport::report(std::string_view message) {
     if (reported.exchange(true))
         return;
-    *errorStream << "Kestrelbay: lost the connection to the X display: " << reason << std::endl;
+    *errorStream << message << std::endl;
 }
 
 } // namespace kestrelbay

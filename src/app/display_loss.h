@@ -8,8 +8,8 @@ namespace kestrelbay {
 // The utility talks to the X server over two connections, the watcher's and
 // Qt's, and either may be the first to see the display go. Qt ends the process
 // itself when its own connection breaks, after a warning of its own; this turns
-// that warning into the same one line our watcher prints, so that the user
-// reads one message whichever connection noticed.
+// that warning into the same one line our source prints when it loses the
+// display, so that the user reads one message whichever connection noticed.
 class DisplayLossReport {
 public:
     // Writes to errors; Qt's warnings that its X connection broke come here
@@ -19,8 +19,9 @@ public:
     DisplayLossReport& operator=(const DisplayLossReport&) = delete;
     ~DisplayLossReport();
 
-    // Prints the message, once however often the loss is noticed.
-    void report(std::string_view reason);
+    // Prints the message on a line of its own, once however often the loss
+    // is noticed.
+    void report(std::string_view message);
 };
 
 } // namespace kestrelbay

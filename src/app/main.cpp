@@ -1,20 +1,20 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
 #include "app/parvane_app.h"
+#include "app/source_choice.h"
 #include "menubar/app_icon.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
-#include "platform/x11/x11_activation_source.h"
 #include "platform/xdg/xdg_autostart_login_item.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     using namespace kestrelbay;
@@ -25,45 +25,42 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
         return *exitCode;
 
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::cerr << "Kestrelbay needs an X11 session: DISPLAY is not set.\n";
-        return 2;
-    }
-    std::string error;
-    std::unique_ptr<X11ActivationSource> activations = X11ActivationSource::connect(nullptr, std::cerr, error);
-    if (!activations) {
-        std::cerr << "Kestrelbay needs an X11 session: cannot open display \"" << display << "\": " << error
-                  << '\n';
-        return 2;
-    }
-
+    const SessionEnvironment session = SessionEnvironment::fromProcess();
+    // Before Qt opens a display connection of its own.
     DisplayLossReport displayLoss(std::cerr);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Kestrelbay");
-    QApplication::setApplicationVersion(KESTRELBAY_VERSION);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(applicationIcon());
-
-    QSocketNotifier displayReadable(activations->fileDescriptor(), QSocketNotifier::Read);
-    const auto drain = [&] {
-        if (activations->dispatch())
-            return true;
-        displayLoss.report(activations->lastError());
-        displayReadable.setEnabled(false);
-        QApplication::exit(1);
-        return false;
+    // Made before the first source that talks through Qt, or after the choice.
+    std::optional<QApplication> application;
+    const auto makeApplication = [&] {
+        if (application)
+            return;
+        application.emplace(argc, argv);
+        QApplication::setApplicationName("Kestrelbay");
+        QApplication::setApplicationVersion(KESTRELBAY_VERSION);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(applicationIcon());
     };
-    QObject::connect(&displayReadable, &QSocketNotifier::activated, drain);
+    SourceChoice choice = chooseSource(session, knownSources(), std::cerr, makeApplication);
+    if (!choice.source) {
+        std::cerr << choice.message << std::flush;
+        return 2;
+    }
+    makeApplication();
 
     SystemClock clock;
     IcuDateFormatting dates;
     QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
-    ParvaneApp app(PlatformServices{*activations, clock, dates, dialogs, fileOpener, std::cout, loginItem});
-    // Events may have queued before the notifier existed.
-    if (!drain())
+    ParvaneApp app(PlatformServices{choice.source->activations(), clock, dates, dialogs, fileOpener,
+                                    std::cout, loginItem});
+    bool lost = false;
+    choice.source->run([&lost, &displayLoss](const std::string& message) {
+        displayLoss.report(message);
+        lost = true;
+        QApplication::exit(1);
+    });
+    // exit() does nothing before the loop runs, so a source lost at once ends here.
+    if (lost)
         return 1;
     return QApplication::exec();
 }

@@ -1,7 +1,7 @@
 // How a window's application is named: desktop entries, the fallbacks, and
 // what is left of garbage properties.
 #include "child_process.h"
-#include "platform/x11/safe_text.h"
+#include "platform/desktop/safe_text.h"
 #include "x11_fixture.h"
 
 #include <stdlib.h>

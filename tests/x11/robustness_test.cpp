@@ -1,6 +1,6 @@
 // What the watcher does when the desktop misbehaves: windows that vanish, a
 // missing or restarted window manager, a lost display.
-#include "platform/x11/desktop_entry_index.h"
+#include "platform/desktop/desktop_entry_index.h"
 #include "platform/x11/window_identity.h"
 #include "platform/x11/x11_atoms.h"
 #include "test_environment.h"

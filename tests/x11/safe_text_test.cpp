@@ -1,4 +1,4 @@
-#include "platform/x11/safe_text.h"
+#include "platform/desktop/safe_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "window_identity.h"
 
-#include "process_name.h"
+#include "platform/desktop/process_name.h"
 #include "property_reader.h"
-#include "safe_text.h"
+#include "platform/desktop/safe_text.h"
 #include "wm_class.h"
 
 #include <unistd.h>

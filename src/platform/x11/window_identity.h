@@ -1,6 +1,7 @@
 #pragma once
 
-#include "desktop_entry_index.h"
+#include "platform/desktop/app_identity.h"
+#include "platform/desktop/desktop_entry_index.h"
 #include "x11_atoms.h"
 
 #include <xcb/xcb.h>
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace kestrelbay {
-
-// The application a window belongs to. Two windows with equal identities
-// belong to one application.
-struct AppIdentity {
-    std::optional<std::string> name;
-    std::optional<std::string> id;
-    bool operator==(const AppIdentity&) const = default;
-};
 
 // Names the application of a window from its properties: _GTK_APPLICATION_ID,
 // _KDE_NET_WM_DESKTOP_FILE, then WM_CLASS matched against desktop entries by

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop_entry_index.h"
+#include "platform/desktop/desktop_entry_index.h"
 #include "platform/activation_source.h"
 #include "window_identity.h"
 #include "x11_atoms.h"

@@ -11,14 +11,29 @@ namespace {
 struct ObjectUnref {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
-template <class T>
-using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
+template <class T> using GObjectPtr = std::unique_ptr<T, ObjectUnref>;
 
 struct ListFree {
     void operator()(GList* list) const noexcept { g_list_free_full(list, g_object_unref); }
 };
 
 constexpr std::string_view suffix = ".desktop";
+
+std::string lowercaseAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::optional<std::string> lookUp(const std::unordered_map<std::string, std::string>& map,
+                                  const std::string& key) {
+    const auto found = map.find(key);
+    if (found == map.end())
+        return std::nullopt;
+    return found->second;
+}
 
 // A file id is a plain file name; anything else did not come from an entry.
 bool plausibleId(std::string_view id) {
@@ -53,7 +68,8 @@ struct DesktopEntryIndex::MonitorHandle {
 };
 
 DesktopEntryIndex::DesktopEntryIndex() : monitor_(std::make_unique<MonitorHandle>()) {
-    monitor_->handler = g_signal_connect(monitor_->monitor.get(), "changed", G_CALLBACK(&DesktopEntryIndex::onChanged), this);
+    monitor_->handler =
+        g_signal_connect(monitor_->monitor.get(), "changed", G_CALLBACK(&DesktopEntryIndex::onChanged), this);
 }
 
 DesktopEntryIndex::~DesktopEntryIndex() = default;
@@ -74,30 +90,52 @@ std::optional<DesktopEntry> DesktopEntryIndex::byId(std::string_view id) const {
     return entryOf(G_APP_INFO(info.get()));
 }
 
+std::optional<DesktopEntry> DesktopEntryIndex::byIdIgnoringCase(std::string_view id) {
+    if (!plausibleId(id))
+        return std::nullopt;
+    if (stale_)
+        rebuild();
+    const std::optional<std::string> found = lookUp(idByLowerId_, lowercaseAscii(id));
+    return found ? byId(*found) : std::nullopt;
+}
+
 std::optional<DesktopEntry> DesktopEntryIndex::byStartupWmClass(std::string_view wmClass) {
     if (wmClass.empty())
         return std::nullopt;
     if (stale_)
         rebuild();
-    const auto found = idByWmClass_.find(std::string(wmClass));
-    if (found == idByWmClass_.end())
+    const std::optional<std::string> found = lookUp(idByWmClass_, std::string(wmClass));
+    return found ? byId(*found) : std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::byStartupWmClassIgnoringCase(std::string_view wmClass) {
+    if (wmClass.empty())
         return std::nullopt;
-    return byId(found->second);
+    if (stale_)
+        rebuild();
+    const std::optional<std::string> found = lookUp(idByLowerWmClass_, lowercaseAscii(wmClass));
+    return found ? byId(*found) : std::nullopt;
 }
 
 void DesktopEntryIndex::rebuild() {
     idByWmClass_.clear();
+    idByLowerWmClass_.clear();
+    idByLowerId_.clear();
     std::unique_ptr<GList, ListFree> all(g_app_info_get_all());
+    // GIO lists entries in lookup order, so the first one claiming a key wins.
     for (GList* item = all.get(); item; item = item->next) {
         if (!G_IS_DESKTOP_APP_INFO(item->data))
             continue;
         auto* info = G_DESKTOP_APP_INFO(item->data);
+        std::optional<DesktopEntry> entry = entryOf(G_APP_INFO(info));
+        if (!entry)
+            continue;
+        idByLowerId_.emplace(lowercaseAscii(entry->id), entry->id);
         const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
         if (!wmClass || !*wmClass)
             continue;
-        // GIO lists entries in lookup order, so the first one claiming a class wins.
-        if (auto entry = entryOf(G_APP_INFO(info)))
-            idByWmClass_.emplace(wmClass, std::move(entry->id));
+        idByWmClass_.emplace(wmClass, entry->id);
+        idByLowerWmClass_.emplace(lowercaseAscii(wmClass), entry->id);
     }
     stale_ = false;
 }

@@ -18,12 +18,12 @@ struct DesktopEntry {
 // A desktop-file name without its ".desktop" suffix, when it has one.
 std::string_view withoutDesktopSuffix(std::string_view fileName);
 
-// Desktop entries found through GIO. GIO finds an entry by file id but has no
-// lookup by StartupWMClass, so that map is built here, once, and built again
+// Desktop entries found through GIO. GIO finds an entry by its exact file id but has
+// no lookup by StartupWMClass or by id in another case, so those maps are built here, once, and built again
 // after GIO reports that the installed entries changed. The report arrives
 // through the GLib main context of the thread that made the index.
 class DesktopEntryIndex {
-public:
+  public:
     DesktopEntryIndex();
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
@@ -31,18 +31,24 @@ public:
 
     // The entry whose file id is id + ".desktop".
     std::optional<DesktopEntry> byId(std::string_view id) const;
+    // The entry whose file id equals id + ".desktop" when ASCII case is ignored.
+    std::optional<DesktopEntry> byIdIgnoringCase(std::string_view id);
     // The entry whose StartupWMClass is wmClass.
     std::optional<DesktopEntry> byStartupWmClass(std::string_view wmClass);
+    // The same, ignoring ASCII case (KWin lower-cases Xwayland classes).
+    std::optional<DesktopEntry> byStartupWmClassIgnoringCase(std::string_view wmClass);
     // Counts GIO's change reports, so that users can drop what they derived.
     std::uint64_t generation() const { return generation_; }
 
-private:
+  private:
     static void onChanged(void* monitor, void* self);
     void rebuild();
 
     struct MonitorHandle;
     std::unique_ptr<MonitorHandle> monitor_;
     std::unordered_map<std::string, std::string> idByWmClass_;
+    std::unordered_map<std::string, std::string> idByLowerWmClass_;
+    std::unordered_map<std::string, std::string> idByLowerId_;
     bool stale_ = true;
     std::uint64_t generation_ = 0;
 };

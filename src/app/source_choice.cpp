@@ -1,0 +1,54 @@
+#include "app/source_choice.h"
+
+namespace kestrelbay {
+namespace {
+
+std::string orNone(const std::string& value) {
+    return value.empty() ? "(unset)" : value;
+}
+
+std::string unsupportedMessage(const SessionEnvironment& session, std::span<const SourceCandidate> candidates,
+                               const std::string& failures) {
+    std::string message =
+        "Kestrelbay cannot watch the active application in this session (XDG_SESSION_TYPE=" +
+        orNone(session.sessionType) + ", WAYLAND_DISPLAY=" + orNone(session.waylandDisplay) +
+        ", DISPLAY=" + orNone(session.display) + ", XDG_CURRENT_DESKTOP=" + orNone(session.currentDesktop) +
+        ").\n";
+    message += failures;
+    message += "Supported:\n";
+    for (const SourceCandidate& candidate : candidates)
+        message += "  - " + candidate.supports + "\n";
+    return message;
+}
+
+} // namespace
+
+std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
+                                                  std::span<const SourceCandidate> candidates) {
+    std::vector<const SourceCandidate*> fitting;
+    for (const SourceCandidate& candidate : candidates)
+        if (candidate.fits(session))
+            fitting.push_back(&candidate);
+    return fitting;
+}
+
+SourceChoice chooseSource(const SessionEnvironment& session, std::span<const SourceCandidate> candidates,
+                          std::ostream& warnings, const std::function<void()>& prepareApplication) {
+    std::string failures;
+    bool applicationReady = false;
+    for (const SourceCandidate* candidate : candidatesFor(session, candidates)) {
+        if (candidate->needsApplication && !applicationReady) {
+            prepareApplication();
+            applicationReady = true;
+        }
+        std::string error;
+        if (std::unique_ptr<LiveSource> source = candidate->start(session, warnings, error))
+            return SourceChoice{std::move(source), {}};
+        failures += "  " + candidate->name + ": " + (error.empty() ? "could not start" : error) + "\n";
+    }
+    if (!failures.empty())
+        failures = "Tried:\n" + failures;
+    return SourceChoice{nullptr, unsupportedMessage(session, candidates, failures)};
+}
+
+} // namespace kestrelbay

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/live_source.h"
+#include "platform/session_environment.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrelbay {
+
+// One way of learning which application is active, and the sessions it serves.
+struct SourceCandidate {
+    std::string name;     // for messages: "X11", "wlroots foreign-toplevel", ...
+    std::string supports; // the sessions it serves, for the user
+    std::function<bool(const SessionEnvironment&)> fits;
+    // Whether start needs the QApplication (D-Bus, Qt objects) to exist first.
+    bool needsApplication = false;
+    // The running source, or nothing and the reason in error.
+    std::function<std::unique_ptr<LiveSource>(const SessionEnvironment&, std::ostream& warnings,
+                                              std::string& error)>
+        start;
+};
+
+// The candidates that fit the session, in the order they are tried.
+std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
+                                                  std::span<const SourceCandidate> candidates);
+
+struct SourceChoice {
+    std::unique_ptr<LiveSource> source;
+    std::string message; // why nothing was chosen, for the user
+};
+
+// Starts the first candidate that fits and starts; a source counts only once
+// it has started. prepareApplication runs once, before the first candidate
+// that needs the application.
+SourceChoice chooseSource(const SessionEnvironment& session, std::span<const SourceCandidate> candidates,
+                          std::ostream& warnings, const std::function<void()>& prepareApplication);
+
+// The one place that knows every source this build has, in order of preference.
+std::span<const SourceCandidate> knownSources();
+
+} // namespace kestrelbay

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app_identity.h"
+#include "desktop_entry_index.h"
+
+#include <string_view>
+
+namespace kestrelbay {
+
+// Names the application behind a Wayland app id (or an Xwayland window's
+// WM_CLASS class, which compositors hand out as its app id): the desktop
+// entry <appId>.desktop, then the same id in any letter case, then an entry
+// whose StartupWMClass is the id (exactly, then in any case). The entry's
+// localized Name and file id; failing all that, the app id as both. An empty
+// id names nothing. The id is untrusted and is cleaned here.
+AppIdentity identityForAppId(DesktopEntryIndex& entries, std::string_view appId);
+
+} // namespace kestrelbay
