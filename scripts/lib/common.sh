@@ -17,6 +17,10 @@ DEMO_PACKAGES=(
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
 )
+# scripts/fuzz: libFuzzer comes with clang's runtime libraries.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# bench/soak: the X server's per-client resource counts.
+SOAK_PACKAGES=(xrestop)
 
 ensure_packages() {
   local missing=() pkg

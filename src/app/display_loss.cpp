@@ -1,5 +1,6 @@
 #include "display_loss.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
