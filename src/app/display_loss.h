@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <ostream>
 #include <string_view>
 
@@ -22,6 +25,13 @@ public:
     // Prints the message on a line of its own, once however often the loss
     // is noticed.
     void report(std::string_view message);
+
+private:
+    static void filterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    std::ostream& errors_;
+    QtMessageHandler previous_ = nullptr;
+    std::atomic<bool> reported_{false};
 };
 
 } // namespace kestrelbay
