@@ -23,6 +23,8 @@ class XWindowQueries {
     std::optional<ScreenPoint> dockedIcon(pid_t pid);
     // The process's viewable override-redirect top-level windows: its popups.
     std::set<xcb_window_t> popups(pid_t pid);
+    // The process's viewable windows that the window manager lists as managed: its windows.
+    std::set<xcb_window_t> managedWindows(pid_t pid);
 
   private:
     xcb_atom_t atom(const char* name);
