@@ -75,14 +75,15 @@ struct IconClick {
 TEST_F(TrayDocking, IconDocksAndEachButtonOpensItsOwnThing) {
     ASSERT_NO_THROW(session->startTray());
     startApp();
-    std::optional<ScreenPoint> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = windows->dockedIcon(app.pid())).has_value(); }));
+    std::optional<xcb_window_t> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = windows->dockedIconWindow(app.pid())).has_value(); }));
     EXPECT_TRUE(windows->managedWindows(app.pid()).empty()); // with a tray, no window at startup
 
     for (const IconClick click : {IconClick{"3", true}, IconClick{"1", false}}) {
         SCOPED_TRACE(std::string("mouse button ") + click.button);
-        ASSERT_TRUE(run(
-            {"xdotool", "mousemove", std::to_string(icon->x), std::to_string(icon->y), "click", click.button}));
+        // Relative to the icon's window, wherever the panel has put it by now.
+        ASSERT_TRUE(run({"xdotool", "mousemove", "--window", std::to_string(*icon), "4", "4", "click",
+                         click.button}));
         if (click.opensMenu) {
             EXPECT_TRUE(waitUntil([&] { return !windows->popups(app.pid()).empty(); }));
             ASSERT_TRUE(run({"xdotool", "key", "Escape"}));

@@ -72,6 +72,12 @@ std::optional<ScreenPoint> XWindowQueries::dockedIcon(pid_t pid) {
     return ScreenPoint{origin->dst_x + geometry->width / 2, origin->dst_y + geometry->height / 2};
 }
 
+std::optional<xcb_window_t> XWindowQueries::dockedIconWindow(pid_t pid) {
+    if (!dockedIcon(pid))
+        return std::nullopt;
+    return findOwnedWindow(root_, pid, false);
+}
+
 std::set<xcb_window_t> XWindowQueries::popups(pid_t pid) {
     std::set<xcb_window_t> found;
     auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
