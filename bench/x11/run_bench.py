@@ -148,9 +148,18 @@ def main():
     env["DISPLAY"] = display
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=log, stderr=log)
     children = []
+    tray = None
     try:
         drive = Driver(driver_path, display, env)
         children.append(drive)
+        # A tray as in a user's session: without one Kestrelbay opens its window and takes the focus.
+        tray = subprocess.Popen(["trayer", "--edge", "top", "--SetDockType", "true"], env=env, stdout=log,
+                                stderr=log)
+        deadline = time.monotonic() + 20
+        while drive("tray") != "1":
+            if time.monotonic() > deadline:
+                raise SystemExit("trayer did not start")
+            time.sleep(0.05)
         alpha = int(drive("map alpha Alpha"))
         beta = int(drive("map beta Beta"))
         drive(f"activate {alpha}")
@@ -231,6 +240,9 @@ def main():
     finally:
         for child in reversed(children):
             child.stop()
+        if tray:
+            tray.terminate()
+            tray.wait(5)
         wm.terminate()
         server.terminate()
         wm.wait(5)

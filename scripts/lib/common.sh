@@ -16,6 +16,8 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
+  # A private session bus and the tray watcher the D-Bus tests put on it.
+  dbus python3-gi gir1.2-glib-2.0
 )
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

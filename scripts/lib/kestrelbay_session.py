@@ -124,7 +124,8 @@ class KestrelbaySession:
     def open_menu(self):
         before = self.desktop.top_level_windows()
         x, y = self.desktop.tray_icon("kestrelbay")
-        self.desktop.xdotool("mousemove", str(x), str(y), "click", "1")
+        # The menu is on the right button; the left one opens the events window.
+        self.desktop.xdotool("mousemove", str(x), str(y), "click", "3")
         return self.desktop.wait_for(lambda: self.desktop.top_level_windows() - before, 5, "the menu to open")
 
     def choose(self, title):

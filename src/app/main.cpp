@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
 #include "app/parvane_app.h"
+#include "app/single_instance.h"
 #include "app/source_choice.h"
 #include "menubar/app_icon.h"
 #include "platform/clock.h"
@@ -39,6 +40,15 @@ int main(int argc, char* argv[]) {
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(applicationIcon());
     };
+    // Before any source starts: a second start must not touch what the first one set up. Where no
+    // source fits, the choice only explains why, and no application may be made (there is no display).
+    std::optional<SingleInstance> instance;
+    if (!candidatesFor(session, knownSources()).empty()) {
+        instance.emplace(SingleInstance::claim(makeApplication, std::cout, std::cerr));
+        if (const std::optional<int> exitStatus = instance->exitStatus())
+            return *exitStatus;
+    }
+
     SourceChoice choice = chooseSource(session, knownSources(), std::cerr, makeApplication);
     if (!choice.source) {
         std::cerr << choice.message << std::flush;
@@ -53,6 +63,8 @@ int main(int argc, char* argv[]) {
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     ParvaneApp app(PlatformServices{choice.source->activations(), clock, dates, dialogs, fileOpener,
                                     std::cout, loginItem});
+    if (instance)
+        instance->onShowRequested([&app] { app.menuBarController->showEventsWindow(); });
     bool lost = false;
     choice.source->run([&lost, &displayLoss](const std::string& message) {
         displayLoss.report(message);

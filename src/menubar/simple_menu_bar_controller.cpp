@@ -7,7 +7,6 @@
 #include "window/manual_test_entry.h"
 
 #include <QApplication>
-#include <QCursor>
 
 #include <iostream>
 
@@ -44,19 +43,11 @@ void SimpleMenuBarController::setupStatusBar() {
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setIcon(applicationIcon());
     statusItem->setToolTip(applicationName);
+    buildMenu();
     updateMenu();
     statusItem->setContextMenu(menu.get());
-    // A right click opens the context menu by itself; a left click should too.
-    connect(statusItem.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    menu->popup(QCursor::pos());
-            });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::cerr << "Kestrelbay: no system tray is available; monitoring goes on, and the icon appears "
-                     "when a tray starts.\n"
-                  << std::flush;
-    // Shown even without a tray: Qt docks the icon as soon as one appears.
+    connect(statusItem.get(), &QSystemTrayIcon::activated, this, &SimpleMenuBarController::iconActivated);
+    // Shown even without a tray: on X11, Qt docks the icon as soon as one appears.
     statusItem->show();
 
     menuRefreshTimer = std::make_unique<QTimer>();
@@ -67,19 +58,28 @@ void SimpleMenuBarController::setupStatusBar() {
                     controller->refreshTick();
             });
     menuRefreshTimer->start();
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray the window is the only way to reach the commands.
+        std::cerr << noTrayMessage << std::flush;
+        showEventsWindow();
+    }
 }
 
-void SimpleMenuBarController::updateMenu() {
-    // The action being triggered may be among these, so they go later.
-    for (QAction* action : menu->actions()) {
-        menu->removeAction(action);
-        if (action->parent() == menu.get())
-            action->deleteLater();
-    }
+void SimpleMenuBarController::iconActivated(QSystemTrayIcon::ActivationReason reason) {
+    // Some D-Bus tray hosts (swaybar) cannot show the menu at all, so a left
+    // click opens the window; the menu stays on the right button.
+    if (reason == QSystemTrayIcon::Trigger)
+        showEventsWindow();
+}
 
+void SimpleMenuBarController::buildMenu() {
+    // Made once: over D-Bus every item has an id, and a host shows the menu
+    // from those ids, so replacing the items would close an open menu and
+    // lose a click on an old id. Rebuilds change texts and states in place.
     menu->addAction(QStringLiteral("Kestrelbay - Focus Monitor"))->setEnabled(false);
-    menu->addAction(QStringLiteral("Monitoring Active \u2022 %1 events").arg(monitor->records.size()))
-        ->setEnabled(false);
+    countLine_ = menu->addAction(QString());
+    countLine_->setEnabled(false);
     menu->addSeparator();
     addCommand(QStringLiteral("Show Events && Stats"), QKeySequence(Qt::CTRL | Qt::Key_E),
                &SimpleMenuBarController::showEventsWindow);
@@ -90,15 +90,21 @@ void SimpleMenuBarController::updateMenu() {
     menu->addSeparator();
     addCommand(QStringLiteral("About Kestrelbay"), QKeySequence(), &SimpleMenuBarController::showAbout);
     menu->addSeparator();
-    QAction* launchAtLogin = addCommand(QStringLiteral("Launch at Login"), QKeySequence(),
-                                        &SimpleMenuBarController::toggleLaunchAtLogin);
-    launchAtLogin->setCheckable(true);
-    launchAtLogin->setChecked(services_.loginItem.status() == LoginItemStatus::Enabled);
+    launchAtLogin_ = addCommand(QStringLiteral("Launch at Login"), QKeySequence(),
+                                &SimpleMenuBarController::toggleLaunchAtLogin);
+    launchAtLogin_->setCheckable(true);
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("Quit Kestrelbay"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutVisibleInContextMenu(true);
     connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+}
+
+void SimpleMenuBarController::updateMenu() {
+    // Qt sends nothing for a text or state that stays the same.
+    countLine_->setText(QStringLiteral("Monitoring Active \u2022 %1 events").arg(monitor->records.size()));
+    // The service is asked every time: the user may change the autostart entry behind our back.
+    launchAtLogin_->setChecked(services_.loginItem.status() == LoginItemStatus::Enabled);
 }
 
 QAction* SimpleMenuBarController::addCommand(const QString& title, const QKeySequence& shortcut,

@@ -25,6 +25,10 @@ class SimpleMenuBarController : public QObject {
   public:
     // How often the menu is rebuilt to show the current count.
     static constexpr int menuRefreshIntervalMs = 5000;
+    // Said once on stderr when the session has no tray to show the icon in.
+    static constexpr const char* noTrayMessage =
+        "Kestrelbay: no system tray found, so the events window is open instead; monitoring goes on. "
+        "(GNOME shows tray icons only with the AppIndicator extension.)\n";
 
     explicit SimpleMenuBarController(PlatformServices services);
     ~SimpleMenuBarController() override;
@@ -45,6 +49,8 @@ class SimpleMenuBarController : public QObject {
     void toggleLaunchAtLogin();
 
   private:
+    void buildMenu();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
     QAction* addCommand(const QString& title, const QKeySequence& shortcut,
                         void (SimpleMenuBarController::*slot)());
     ExportServices exportServices() const;
@@ -55,6 +61,9 @@ class SimpleMenuBarController : public QObject {
     std::unique_ptr<AboutDialog> aboutDialog_;
     bool menuOpen_ = false;
     bool refreshMissed_ = false;
+    // The items that change between rebuilds; the menu owns them.
+    QAction* countLine_ = nullptr;
+    QAction* launchAtLogin_ = nullptr;
 };
 
 } // namespace kestrelbay

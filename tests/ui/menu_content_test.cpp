@@ -1,6 +1,9 @@
 #include "controller_fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,13 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(LoginItemStatus::NotRegistered, LoginItemStatus::Enabled,
                                          LoginItemStatus::RequiresApproval, LoginItemStatus::NotFound)));
 
-TEST(MenuContent, EveryRebuildMakesNewItems) {
+// Over D-Bus each item is known by an id that lives as long as its action,
+// so a rebuild must change the items, not replace them.
+TEST(MenuContent, RebuildsKeepTheItemsAndChangeThemInPlace) {
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
     const QList<QAction*> before = controller.menu->actions();
+    std::vector<QPointer<QAction>> watched(before.begin(), before.end());
+
+    f.source.activate("Editor");
+    f.loginItem.current = LoginItemStatus::Enabled;
+    QMetaObject::invokeMethod(controller.menuRefreshTimer.get(), "timeout");
+    EXPECT_EQ(menuRows(*controller.menu), expectedMenu("1", true));
+    controller.toggleLaunchAtLogin();
+    EXPECT_EQ(menuRows(*controller.menu), expectedMenu("1", false));
     controller.updateMenu();
-    for (QAction* action : controller.menu->actions())
-        EXPECT_FALSE(before.contains(action));
+    QCoreApplication::processEvents(); // a deferred deletion would happen here
+
+    EXPECT_EQ(controller.menu->actions(), before);
+    for (const QPointer<QAction>& action : watched)
+        EXPECT_FALSE(action.isNull());
 }
 
 TEST(MenuContent, QuitEndsTheEventLoop) {

@@ -46,22 +46,22 @@ TEST(MenuRefresh, NoRebuildWhileTheMenuIsOpen) {
     f.source.activate("Editor");
     tick(*controller.menuRefreshTimer);
     QCoreApplication::processEvents();
-    EXPECT_EQ(controller.menu->actions(), shown);
     EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 0 events");
 
     controller.menu->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 1 events");
+    EXPECT_EQ(controller.menu->actions(), shown);
 }
 
-TEST(MenuRefresh, ClosingWithoutAMissedTickKeepsTheItems) {
+TEST(MenuRefresh, ClosingWithoutAMissedTickDoesNotRebuild) {
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
-    const QList<QAction*> shown = controller.menu->actions();
+    f.source.activate("Editor");
     controller.menu->popup(QPoint(10, 10));
     controller.menu->hide();
     QCoreApplication::processEvents();
-    EXPECT_EQ(controller.menu->actions(), shown);
+    EXPECT_EQ(countLine(controller), "Monitoring Active \u2022 0 events");
 }
 
 TEST(MenuRefresh, TickAfterTheControllerIsGoneDoesNothing) {
@@ -116,7 +116,6 @@ TEST(Startup, MenuAndIconExistBeforeMonitoringStarts) {
     EXPECT_TRUE(controller.statusItem);
     EXPECT_EQ(probe.inner.observerCount(), 1u);
     EXPECT_EQ(f.log.str(), "Kestrelbay: Monitoring started\n");
-    EXPECT_FALSE(controller.eventsWindow);
 }
 
 TEST(Startup, StatusItemCarriesTheIconAndName) {
@@ -129,20 +128,42 @@ TEST(Startup, StatusItemCarriesTheIconAndName) {
     EXPECT_EQ(controller.statusItem->contextMenu(), controller.menu.get());
 }
 
-TEST(Startup, LeftClickOpensTheSameMenu) {
+// What each way of activating the icon opens: a left click the events
+// window (some trays cannot show the menu), the others nothing of ours (the
+// tray shows the context menu itself).
+struct IconClick {
+    const char* label;
+    QSystemTrayIcon::ActivationReason reason;
+    bool opensEventsWindow;
+};
+
+class IconActivation : public ::testing::TestWithParam<IconClick> {};
+
+TEST_P(IconActivation, OpensWhatTheClickAsksFor) {
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
-    emit controller.statusItem->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(controller.menu->isVisible());
-    controller.menu->hide();
+    controller.eventsWindow.reset(); // the one opened for want of a tray
+    emit controller.statusItem->activated(GetParam().reason);
+    EXPECT_EQ(controller.eventsWindow && controller.eventsWindow->isVisible(), GetParam().opensEventsWindow);
+    EXPECT_FALSE(controller.menu->isVisible());
 }
 
-TEST(Startup, WithoutATrayMonitoringGoesOnAndSaysSoOnce) {
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, IconActivation,
+    ::testing::Values(IconClick{"Left", QSystemTrayIcon::Trigger, true},
+                      IconClick{"Right", QSystemTrayIcon::Context, false},
+                      IconClick{"Double", QSystemTrayIcon::DoubleClick, false},
+                      IconClick{"Middle", QSystemTrayIcon::MiddleClick, false}),
+    [](const auto& click) { return std::string(click.param.label); });
+
+TEST(Startup, WithoutATrayTheEventsWindowOpensAndMonitoringGoesOn) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
-    EXPECT_EQ(f.startupErrors, "Kestrelbay: no system tray is available; monitoring goes on, and the icon "
-                               "appears when a tray starts.\n");
+    EXPECT_EQ(f.startupErrors, SimpleMenuBarController::noTrayMessage);
+    ASSERT_TRUE(controller.eventsWindow);
+    EXPECT_TRUE(controller.eventsWindow->isVisible());
+    EXPECT_TRUE(controller.statusItem->isVisible()); // still there for a tray that starts later
     f.source.activate("Editor");
     EXPECT_EQ(controller.monitor->records.size(), 1u);
 }

@@ -65,32 +65,41 @@ class TrayDocking : public ::testing::Test {
     ChildProcess app;
 };
 
-TEST_F(TrayDocking, IconDocksAndEitherClickOpensTheMenu) {
+// What a click on the docked icon opens: the left button the events window,
+// the right one the menu.
+struct IconClick {
+    const char* button;
+    bool opensMenu;
+};
+
+TEST_F(TrayDocking, IconDocksAndEachButtonOpensItsOwnThing) {
     ASSERT_NO_THROW(session->startTray());
     startApp();
-    std::optional<ScreenPoint> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = windows->dockedIcon(app.pid())).has_value(); }));
+    std::optional<xcb_window_t> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = windows->dockedIconWindow(app.pid())).has_value(); }));
+    EXPECT_TRUE(windows->managedWindows(app.pid()).empty()); // with a tray, no window at startup
 
-    for (const char* button : {"1", "3"}) {
-        SCOPED_TRACE(std::string("mouse button ") + button);
-        const std::set<xcb_window_t> before = windows->popups(app.pid());
-        ASSERT_TRUE(
-            run({"xdotool", "mousemove", std::to_string(icon->x), std::to_string(icon->y), "click", button}));
-        std::set<xcb_window_t> after;
-        EXPECT_TRUE(waitUntil([&] {
-            after = windows->popups(app.pid());
-            return after.size() > before.size();
-        }));
-        ASSERT_TRUE(run({"xdotool", "key", "Escape"}));
-        EXPECT_TRUE(waitUntil([&] { return windows->popups(app.pid()).empty(); }));
+    for (const IconClick click : {IconClick{"3", true}, IconClick{"1", false}}) {
+        SCOPED_TRACE(std::string("mouse button ") + click.button);
+        // Relative to the icon's window, wherever the panel has put it by now.
+        ASSERT_TRUE(run({"xdotool", "mousemove", "--window", std::to_string(*icon), "4", "4", "click",
+                         click.button}));
+        if (click.opensMenu) {
+            EXPECT_TRUE(waitUntil([&] { return !windows->popups(app.pid()).empty(); }));
+            ASSERT_TRUE(run({"xdotool", "key", "Escape"}));
+            EXPECT_TRUE(waitUntil([&] { return windows->popups(app.pid()).empty(); }));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return windows->managedWindows(app.pid()).size() == 1; }));
+        }
     }
     EXPECT_TRUE(app.running());
 }
 
-TEST_F(TrayDocking, IconDocksWhenTheTrayStartsLater) {
+TEST_F(TrayDocking, WithoutATrayTheWindowOpensAndTheIconDocksWhenOneStarts) {
     startApp();
-    const std::string noTray = "no system tray is available";
+    const std::string noTray = "no system tray found";
     EXPECT_TRUE(waitUntil([&] { return occurrences(output(), noTray) == 1; })) << output();
+    EXPECT_TRUE(waitUntil([&] { return windows->managedWindows(app.pid()).size() == 1; }));
     EXPECT_FALSE(windows->dockedIcon(app.pid()));
 
     ASSERT_NO_THROW(session->startTray());

@@ -72,6 +72,12 @@ std::optional<ScreenPoint> XWindowQueries::dockedIcon(pid_t pid) {
     return ScreenPoint{origin->dst_x + geometry->width / 2, origin->dst_y + geometry->height / 2};
 }
 
+std::optional<xcb_window_t> XWindowQueries::dockedIconWindow(pid_t pid) {
+    if (!dockedIcon(pid))
+        return std::nullopt;
+    return findOwnedWindow(root_, pid, false);
+}
+
 std::set<xcb_window_t> XWindowQueries::popups(pid_t pid) {
     std::set<xcb_window_t> found;
     auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
@@ -84,6 +90,25 @@ std::set<xcb_window_t> XWindowQueries::popups(pid_t pid) {
         if (attributes && attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             cardinal(children[i], atom("_NET_WM_PID")) == static_cast<std::uint32_t>(pid))
             found.insert(children[i]);
+    }
+    return found;
+}
+
+std::set<xcb_window_t> XWindowQueries::managedWindows(pid_t pid) {
+    std::set<xcb_window_t> found;
+    auto list = own(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+    if (!list || list->format != 32)
+        return found;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+    const int count = xcb_get_property_value_length(list.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        auto attributes = own(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, windows[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            cardinal(windows[i], atom("_NET_WM_PID")) == static_cast<std::uint32_t>(pid))
+            found.insert(windows[i]);
     }
     return found;
 }

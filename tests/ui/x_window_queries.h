@@ -22,8 +22,12 @@ class XWindowQueries {
 
     // The centre of the icon that the process docked into a tray panel.
     std::optional<ScreenPoint> dockedIcon(pid_t pid);
+    // That icon's window: a click relative to it lands even if the panel moves the icon.
+    std::optional<xcb_window_t> dockedIconWindow(pid_t pid);
     // The process's viewable override-redirect top-level windows: its popups.
     std::set<xcb_window_t> popups(pid_t pid);
+    // The process's viewable windows that the window manager lists as managed: its windows.
+    std::set<xcb_window_t> managedWindows(pid_t pid);
 
   private:
     xcb_atom_t atom(const char* name);

@@ -69,6 +69,8 @@ protected:
         logDirectory = TestEnvironment::current().makeDirectory("app");
         session = std::make_unique<X11Session>(logDirectory);
         session->startWindowManager();
+        // As in a user's session: without a tray the app would open its window and take the focus.
+        session->startTray();
         client = std::make_unique<TestClient>(session->display());
     }
 

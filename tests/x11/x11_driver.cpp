@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
             std::cout << monotonicNanoseconds() << std::endl;
         } else if (command == "sync") {
             std::cout << (client.syncWithWindowManager() ? "ok" : "timeout") << std::endl;
+        } else if (command == "tray") {
+            std::cout << (client.hasSelectionOwner("_NET_SYSTEM_TRAY_S0") ? 1 : 0) << std::endl;
         } else if (command == "focused") {
             xcb_window_t window = 0;
             words >> window;
