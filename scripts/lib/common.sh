@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  # Qt's wayland platform plugin: our own windows are native in a Wayland session.
+  qt6-wayland
   libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
   # Wayland clients; wayland-scanner (libwayland-bin) turns protocol XML into code at build time.
   libwayland-dev libwayland-bin wayland-protocols
@@ -18,6 +20,8 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
+  # Headless sway with Xwayland for the Wayland tests and benchmark; xhost lets root into sway's Xwayland.
+  sway xwayland x11-xserver-utils
 )
 
 ensure_packages() {
