@@ -26,7 +26,7 @@ TEST_PACKAGES=(
   sway xwayland x11-xserver-utils
 )
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/soak: the X server's per-client resource counts.
 SOAK_PACKAGES=(xrestop)
 
