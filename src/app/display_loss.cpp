@@ -12,8 +12,10 @@ namespace {
 // through this pointer; there is one report per process.
 std::atomic<DisplayLossReport*> current{nullptr};
 
-// Qt's xcb plugin words both of its broken-connection warnings this way.
-constexpr QLatin1String qtBrokenConnection("The X11 connection broke");
+// Qt's xcb plugin words both of its broken-connection warnings the first way,
+// its wayland plugin the second.
+constexpr QLatin1String qtBrokenX11("The X11 connection broke");
+constexpr QLatin1String qtBrokenWayland("The Wayland connection broke");
 
 } // namespace
 
@@ -38,8 +40,13 @@ void DisplayLossReport::filterQtMessage(QtMsgType type, const QMessageLogContext
     DisplayLossReport* const report = current.load();
     if (!report)
         return;
-    if (type == QtWarningMsg && message.startsWith(qtBrokenConnection)) {
+    if (type == QtWarningMsg && message.startsWith(qtBrokenX11)) {
         report->report("Kestrelbay: lost the connection to the X display: the connection to the X server was lost");
+        return;
+    }
+    if (type == QtWarningMsg && message.startsWith(qtBrokenWayland)) {
+        report->report("Kestrelbay: lost the connection to the Wayland compositor: the compositor closed the "
+                       "connection");
         return;
     }
     if (report->previous_)

@@ -50,6 +50,18 @@ TEST_F(DisplayLossTest, QtNoticingFirstGivesOurMessageOnce) {
     EXPECT_EQ(passedOn, 0);
 }
 
+TEST_F(DisplayLossTest, QtsWaylandWarningBecomesOurCompositorMessage) {
+    std::ostringstream errors;
+    {
+        DisplayLossReport report(errors);
+        qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+        report.report("Kestrelbay: lost the connection to the Wayland compositor: Broken pipe");
+    }
+    EXPECT_EQ(errors.str(), "Kestrelbay: lost the connection to the Wayland compositor: the compositor closed the "
+                            "connection\n");
+    EXPECT_EQ(passedOn, 0);
+}
+
 TEST_F(DisplayLossTest, OtherMessagesGoOnToQtsHandler) {
     std::ostringstream errors;
     {
