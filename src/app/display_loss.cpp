@@ -36,12 +36,14 @@ void DisplayLossReport::report(std::string_view message) {
     errors_ << message << std::endl;
 }
 
-void DisplayLossReport::filterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void DisplayLossReport::filterQtMessage(QtMsgType type, const QMessageLogContext& context,
+                                        const QString& message) {
     DisplayLossReport* const report = current.load();
     if (!report)
         return;
     if (type == QtWarningMsg && message.startsWith(qtBrokenX11)) {
-        report->report("Kestrelbay: lost the connection to the X display: the connection to the X server was lost");
+        report->report(
+            "Kestrelbay: lost the connection to the X display: the connection to the X server was lost");
         return;
     }
     if (type == QtWarningMsg && message.startsWith(qtBrokenWayland)) {

@@ -14,7 +14,7 @@ namespace kestrelbay {
 // that warning into the same one line our source prints when it loses the
 // display, so that the user reads one message whichever connection noticed.
 class DisplayLossReport {
-public:
+  public:
     // Writes to errors; Qt's warnings that its display connection broke come here
     // from now on, every other message goes on to Qt's handler.
     explicit DisplayLossReport(std::ostream& errors);
@@ -26,7 +26,7 @@ public:
     // is noticed.
     void report(std::string_view message);
 
-private:
+  private:
     static void filterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::ostream& errors_;

@@ -15,10 +15,12 @@ using ::testing::Not;
 
 // Counts the messages that go on to the handler that was there before.
 int passedOn = 0;
-void countingHandler(QtMsgType, const QMessageLogContext&, const QString&) { ++passedOn; }
+void countingHandler(QtMsgType, const QMessageLogContext&, const QString&) {
+    ++passedOn;
+}
 
 class DisplayLossTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         passedOn = 0;
         previous = qInstallMessageHandler(countingHandler);

@@ -32,10 +32,12 @@ const std::array<Installed, 5> installed{{
     {"org.example.Editor", "EditorWindow", "Text Editor",
      "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\nExec=true\n"
      "StartupWMClass=EditorWindow\n"},
-    {"mail", "Mail-Bin", "Mail Reader", "[Desktop Entry]\nType=Application\nName=Mail Reader\nExec=true %U\nStartupWMClass=Mail-Bin\n"},
+    {"mail", "Mail-Bin", "Mail Reader",
+     "[Desktop Entry]\nType=Application\nName=Mail Reader\nExec=true %U\nStartupWMClass=Mail-Bin\n"},
     {"CalcPad", nullptr, "Calc Pad", "[Desktop Entry]\nType=Application\nName=Calc Pad\nExec=true\n"},
     // A name that breaks a line is cleaned like any other untrusted text.
-    {"two-lines", nullptr, "Two\xEF\xBF\xBDLines", "[Desktop Entry]\nType=Application\nName=Two\\nLines\nExec=true\n"},
+    {"two-lines", nullptr, "Two\xEF\xBF\xBDLines",
+     "[Desktop Entry]\nType=Application\nName=Two\\nLines\nExec=true\n"},
     {"long-name", nullptr, nullptr, nullptr}, // written below: a name far past the cap
 }};
 
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (entry.contents)
             file << entry.contents;
         else
-            file << "[Desktop Entry]\nType=Application\nExec=true\nName=" << std::string(3 * maxTextBytes, 'x') << '\n';
+            file << "[Desktop Entry]\nType=Application\nExec=true\nName="
+                 << std::string(3 * maxTextBytes, 'x') << '\n';
     }
     setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
@@ -101,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (entry.expectedName)
                 FUZZ_CHECK(*identity.name == entry.expectedName);
         }
-        known = known || lower(cleaned) == lower(entry.id) || (entry.wmClass && lower(cleaned) == lower(entry.wmClass));
+        known = known || lower(cleaned) == lower(entry.id) ||
+                (entry.wmClass && lower(cleaned) == lower(entry.wmClass));
     }
     if (!known)
         FUZZ_CHECK(*identity.name == cleaned && *identity.id == cleaned);

@@ -17,13 +17,13 @@ using namespace kestrelbay;
 namespace {
 
 class NoSource final : public ActivationSource {
-public:
+  public:
     Token addObserver(Callback) override { return 1; }
     void removeObserver(Token) override {}
 };
 
 class FixedClock final : public Clock {
-public:
+  public:
     double now() const override { return 0; }
 };
 
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record.quick = flags & 1;
         // Nearby seconds, as a clock gives; the first record may have any double
         // at all (only one: ICU takes long over times far from now).
-        record.timestamp = flags & 2 && records.empty() ? input.take<double>() : 1.7e9 + input.take<std::uint16_t>() / 8.0;
+        record.timestamp =
+            flags & 2 && records.empty() ? input.take<double>() : 1.7e9 + input.take<std::uint16_t>() / 8.0;
         record.name = std::string(input.takeText(input.take<std::uint8_t>()));
         record.id = std::string(input.takeText(input.take<std::uint8_t>()));
         monitor->records.push_front(FocusRecord{record.timestamp, record.name, record.id, record.quick});

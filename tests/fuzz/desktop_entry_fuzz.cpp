@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(reread.has_value());
     FUZZ_CHECK(reread->toUtf8() == written);
     for (const QString& key : {QStringLiteral("Exec"), QStringLiteral("Name"), QStringLiteral("Hidden"),
-                              QStringLiteral("Type"), QStringLiteral("X-GNOME-Autostart-enabled")}) {
+                               QStringLiteral("Type"), QStringLiteral("X-GNOME-Autostart-enabled")}) {
         FUZZ_CHECK(reread->value(key) == entry->value(key));
         FUZZ_CHECK(reread->boolean(key) == entry->boolean(key));
     }

@@ -10,11 +10,11 @@ namespace kestrelbay::fuzz {
 // Takes typed values off the front of a fuzz input; once it runs dry every
 // read yields zeros and empty text.
 class FuzzInput {
-public:
-    FuzzInput(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
+  public:
+    FuzzInput(const std::uint8_t* data, std::size_t size)
+        : rest_(reinterpret_cast<const char*>(data), size) {}
 
-    template <class T>
-    T take() {
+    template <class T> T take() {
         T value{};
         const std::size_t n = rest_.size() < sizeof value ? rest_.size() : sizeof value;
         std::memcpy(&value, rest_.data(), n);
@@ -30,7 +30,7 @@ public:
     std::string_view rest() const { return rest_; }
     bool empty() const { return rest_.empty(); }
 
-private:
+  private:
     std::string_view rest_;
 };
 

@@ -3,8 +3,8 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
-#include "platform/x11/property_reader.h"
 #include "platform/desktop/safe_text.h"
+#include "platform/x11/property_reader.h"
 #include "platform/x11/wm_class.h"
 
 #include <cstring>

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t split = raw.find('\0');
     const std::string instance = safeText(std::string_view(raw).substr(0, split), maxTextBytes);
-    const std::string className =
-            split == std::string::npos ? std::string() : safeText(std::string_view(raw).substr(split + 1), maxTextBytes);
+    const std::string className = split == std::string::npos
+                                      ? std::string()
+                                      : safeText(std::string_view(raw).substr(split + 1), maxTextBytes);
     FUZZ_CHECK(wmClass.has_value() == !(instance.empty() && className.empty()));
     if (!wmClass)
         return 0;
