@@ -138,8 +138,11 @@ TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     const int status = app.waitExit(10s);
     ASSERT_NE(status, -1) << "still running without its display";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    // Qt's own connection to the display may notice first, while it docks the
+    // icon; it then ends the process with a message of its own.
     EXPECT_THAT(TestEnvironment::readFile(logDirectory + "/kestrelbay.log"),
-                ::testing::HasSubstr("connection to the X"));
+                ::testing::AnyOf(::testing::HasSubstr("connection to the X"),
+                                 ::testing::HasSubstr("The X11 connection broke")));
 }
 
 struct NoDisplayCase {
