@@ -4,7 +4,11 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  # Qt's wayland platform plugin: our own windows are native in a Wayland session.
+  qt6-wayland
   libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  # Wayland clients; wayland-scanner (libwayland-bin) turns protocol XML into code at build time.
+  libwayland-dev libwayland-bin wayland-protocols
   # The default build also compiles the tests, the benchmarks and the demo's stand-in application.
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # cpack finds the package's dependencies with dpkg-shlibdeps.
@@ -18,6 +22,8 @@ TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
   # A private session bus and the tray watcher the D-Bus tests put on it.
   dbus python3-gi gir1.2-glib-2.0
+  # Headless sway with Xwayland for the Wayland tests and benchmark; xhost lets root into sway's Xwayland.
+  sway xwayland x11-xserver-utils
 )
 
 ensure_packages() {

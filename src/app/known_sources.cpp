@@ -1,5 +1,6 @@
 #include "app/socket_live_source.h"
 #include "app/source_choice.h"
+#include "platform/wlroots/wlroots_activation_source.h"
 #include "platform/x11/x11_activation_source.h"
 
 #include <array>
@@ -23,12 +24,29 @@ std::unique_ptr<LiveSource> startX11(const SessionEnvironment& session, std::ost
     return std::make_unique<SocketLiveSource<X11ActivationSource>>(std::move(source), "the X display");
 }
 
+std::unique_ptr<LiveSource> startWlroots(const SessionEnvironment& session, std::ostream& warnings,
+                                         std::string& error) {
+    if (session.waylandDisplay.empty()) {
+        // libwayland would guess "wayland-0", which may be someone else's compositor.
+        error = "WAYLAND_DISPLAY is not set";
+        return nullptr;
+    }
+    std::unique_ptr<WlrootsActivationSource> source =
+        WlrootsActivationSource::connect(session.waylandDisplay.c_str(), warnings, error);
+    if (!source)
+        return nullptr;
+    return std::make_unique<SocketLiveSource<WlrootsActivationSource>>(std::move(source), "the Wayland compositor");
+}
+
 } // namespace
 
 std::span<const SourceCandidate> knownSources() {
     // Desktop-specific sources come before the generic Wayland protocol.
-    static const std::array<SourceCandidate, 1> sources{{
+    static const std::array<SourceCandidate, 2> sources{{
         {"X11", "X11 sessions with an EWMH window manager", isX11Session, false, startX11},
+        {"wlroots foreign-toplevel",
+         "Wayland compositors with wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire, niri)",
+         [](const SessionEnvironment& session) { return session.isWayland(); }, false, startWlroots},
     }};
     return sources;
 }

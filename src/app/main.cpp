@@ -34,6 +34,9 @@ int main(int argc, char* argv[]) {
         application.emplace(argc, argv);
         QApplication::setApplicationName("Kestrelbay");
         QApplication::setApplicationVersion(KESTRELBAY_VERSION);
+        // Our windows' Wayland app id, so that they are named from our desktop
+        // entry like anyone else's (and the compositor finds our icon).
+        QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelbay.Kestrelbay"));
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(applicationIcon());
     };

@@ -34,8 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"NothingAtAll", {"", "", "", ""}, {}},
                       PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
                       // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
-                      PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {}},
-                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {}}),
+                      PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""},
+                               {"wlroots foreign-toplevel"}},
+                      PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+                      PlanCase{"WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"},
+                               {"wlroots foreign-toplevel"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A candidate that starts or fails as the test says, and remembers that it was tried.

@@ -68,9 +68,13 @@ void TestClient::setProperty(xcb_window_t window, const std::string& name, xcb_a
 
 xcb_window_t TestClient::map(const WindowSpec& spec, bool waitManaged) {
     const xcb_window_t window = xcb_generate_id(connection_);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    // A background, so that the server has content to show: Xwayland hands a
+    // window to its compositor only once it has drawn something.
+    const std::uint32_t values[] = {screen_->white_pixel,
+                                    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, 160, 90, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_EVENT_MASK, &events);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                      values);
     if (spec.instance || spec.className) {
         const std::string bytes = wmClassBytes(spec);
         xcb_icccm_set_wm_class(connection_, window, static_cast<std::uint32_t>(bytes.size()), bytes.data());

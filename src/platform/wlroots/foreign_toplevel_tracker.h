@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/desktop/app_identity.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kestrelbay {
+
+// The state of the compositor's toplevels as wlr-foreign-toplevel-management
+// reports them, turned into application activations. No Wayland calls: the
+// source feeds it the events in the order they arrive.
+//
+// Every `state` event counts as it comes: inside one compositor command
+// A→B→A arrives as four state events followed by the `done`s, and reading
+// states only at `done` would lose B. An activation is a false→true change of
+// a toplevel's activated flag; several toplevels may claim it at once. A new
+// toplevel's activation waits for its first `done`, since its app id may
+// follow the state, and everything queued behind it waits too, so that the
+// order holds. Activations are application-level: one that names the
+// application delivered last is none.
+class ForeignToplevelTracker {
+  public:
+    using Handle = std::uint32_t;
+    // The application behind an app id (already cleaned; may be empty).
+    using Namer = std::function<AppIdentity(const std::string& appId)>;
+    using Deliver = std::function<void(const AppIdentity&)>;
+
+    ForeignToplevelTracker(Namer namer, Deliver deliver);
+
+    void created(Handle handle);
+    void appId(Handle handle, std::string_view bytes);
+    void title(Handle handle, std::string_view bytes);
+    void activated(Handle handle, bool isActivated);
+    void done(Handle handle);
+    void closed(Handle handle);
+    // The burst the compositor sends on bind is over: the application active
+    // now is where we start from, not an activation.
+    void startupComplete();
+
+    std::size_t toplevelCount() const { return toplevels_.size(); }
+    // What is known of a toplevel, for tests and diagnostics.
+    std::optional<std::string> appIdOf(Handle handle) const;
+    std::optional<std::string> titleOf(Handle handle) const;
+
+  private:
+    struct Toplevel {
+        std::string appId;
+        std::string title;
+        bool activated = false;
+        bool described = false; // its first `done` has arrived
+        std::uint64_t lastActivation = 0;
+    };
+    struct Pending {
+        Handle handle;
+        std::optional<std::string> appId; // known once its toplevel is described
+    };
+
+    Toplevel* find(Handle handle);
+    void flush();
+
+    Namer namer_;
+    Deliver deliver_;
+    std::unordered_map<Handle, Toplevel> toplevels_;
+    std::deque<Pending> pending_;
+    std::optional<AppIdentity> lastApp_;
+    std::uint64_t activationCount_ = 0;
+    bool starting_ = true;
+};
+
+} // namespace kestrelbay

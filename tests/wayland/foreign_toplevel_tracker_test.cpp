@@ -1,0 +1,141 @@
+#include "platform/desktop/safe_text.h"
+#include "platform/wlroots/foreign_toplevel_tracker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace kestrelbay {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// A script of compositor events, ';'-separated:
+//   new H | app H ID | title H TEXT | on H | off H | done H | closed H | started
+// `started` marks the end of the burst the compositor sends on bind; every
+// script has one.
+struct TrackerCase {
+    const char* label;
+    const char* script;
+    std::vector<std::string> delivered; // identity ids, in order; "-" for none
+    friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
+};
+
+// Names by app id ignoring case, as a desktop entry looked up both ways would:
+// "Editor" and "editor" are one application.
+AppIdentity fakeName(const std::string& appId) {
+    if (appId.empty())
+        return {};
+    std::string lower = appId;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return AppIdentity{"Name of " + lower, lower};
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> run(const std::string& script) {
+    std::vector<std::string> delivered;
+    ForeignToplevelTracker tracker(fakeName, [&](const AppIdentity& identity) {
+        delivered.push_back(identity.id.value_or("-"));
+    });
+    std::istringstream steps(script);
+    for (std::string step; std::getline(steps, step, ';');) {
+        std::istringstream words(step);
+        std::string verb;
+        ForeignToplevelTracker::Handle handle = 0;
+        words >> verb >> handle;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        if (verb.empty())
+            continue;
+        if (verb == "new")
+            tracker.created(handle);
+        else if (verb == "app")
+            tracker.appId(handle, unescape(rest));
+        else if (verb == "title")
+            tracker.title(handle, rest);
+        else if (verb == "on" || verb == "off")
+            tracker.activated(handle, verb == "on");
+        else if (verb == "done")
+            tracker.done(handle);
+        else if (verb == "closed")
+            tracker.closed(handle);
+        else if (verb == "started")
+            tracker.startupComplete();
+        else
+            ADD_FAILURE() << "unknown step: " << step;
+    }
+    return delivered;
+}
+
+class TrackerTest : public ::testing::TestWithParam<TrackerCase> {};
+
+TEST_P(TrackerTest, DeliversTheActivationsOfTheScript) {
+    EXPECT_THAT(run(GetParam().script), ElementsAreArray(GetParam().delivered));
+}
+
+// Two described windows, a (1) active and b (2) behind it, as on bind.
+#define TWO_WINDOWS "new 1; app 1 a; on 1; done 1; new 2; app 2 b; done 2; started; "
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TrackerTest,
+    ::testing::Values(
+        // The window active at startup is where we start from.
+        TrackerCase{"InitialBurstIsNoActivation", TWO_WINDOWS "", {}},
+        TrackerCase{"SwitchesAfterTheBurst", TWO_WINDOWS "off 1; on 2; done 1; done 2; off 2; on 1; done 2; done 1",
+                    {"b", "a"}},
+        // sway's order for a new window: its state comes before its app id.
+        TrackerCase{"StateBeforeAppId", TWO_WINDOWS "off 1; done 1; new 3; title 3 Hello; on 3; app 3 c; done 3",
+                    {"c"}},
+        // A steal inside one command: every state counts before the dones.
+        TrackerCase{"StealBeforeDone", TWO_WINDOWS "off 1; on 2; off 2; on 1; done 2; done 1", {"b", "a"}},
+        TrackerCase{"DoneWithoutChanges", TWO_WINDOWS "done 1; done 2; done 1", {}},
+        TrackerCase{"RepeatedActivatedState", TWO_WINDOWS "on 1; done 1; on 1; done 1", {}},
+        // Several windows claim activated; only false→true counts.
+        TrackerCase{"TwoActivatedAtOnce", TWO_WINDOWS "on 2; done 2; off 1; done 1; on 1; done 1; on 1", {"b", "a"}},
+        TrackerCase{"ClosedWhileActive", TWO_WINDOWS "closed 1; on 2; done 2", {"b"}},
+        // Closing the active window and focusing another of its application is no switch.
+        TrackerCase{"ClosedThenSameApplication",
+                    TWO_WINDOWS "new 3; app 3 a; done 3; closed 1; on 3; done 3; off 3; on 2", {"b"}},
+        TrackerCase{"SameApplicationWindows",
+                    TWO_WINDOWS "new 3; app 3 A; done 3; off 1; on 3; done 3; off 3; on 1; off 1; on 2", {"b"}},
+        // A new window's activation holds back the ones behind it, so order stays.
+        TrackerCase{"HeldActivationKeepsOrder", TWO_WINDOWS "new 3; on 3; off 3; on 2; app 3 c; done 3", {"c", "b"}},
+        TrackerCase{"NewWindowClosedBeforeDescribed", TWO_WINDOWS "new 3; on 3; off 3; on 2; closed 3", {"b"}},
+        TrackerCase{"AppIdChangedLater", TWO_WINDOWS "app 2 beta; done 2; on 2", {"beta"}},
+        TrackerCase{"NoAppIdIsUnknown", TWO_WINDOWS "off 1; new 3; on 3; done 3; off 3; on 1", {"-", "a"}},
+        // Cleaned before it names anything: a lone 0xFF byte is U+FFFD.
+        TrackerCase{"InvalidUtf8AppId", TWO_WINDOWS "new 3; app 3 x\\xffy; on 3; done 3", {"x\xEF\xBF\xBDy"}},
+        TrackerCase{"EventsOfUnknownHandlesIgnored", TWO_WINDOWS "on 9; app 9 z; done 9; closed 9", {}},
+        // Before `started` nothing is delivered; the last activated is the start.
+        TrackerCase{"BurstWithTwoActive", "new 1; app 1 a; on 1; new 2; app 2 b; on 2; done 1; done 2; started; "
+                                          "off 2; on 2; off 1; on 1",
+                    {"a"}},
+        TrackerCase{"NothingActiveAtStartup", "new 1; app 1 a; done 1; started; on 1; done 1", {"a"}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(TrackerText, CleansAndCapsTitlesAndAppIds) {
+    ForeignToplevelTracker tracker(fakeName, [](const AppIdentity&) {});
+    tracker.created(1);
+    tracker.title(1, std::string("bad\xC3(title", 10));
+    tracker.appId(1, std::string(10000, 'x'));
+    EXPECT_EQ(tracker.titleOf(1), "bad\xEF\xBF\xBD(title");
+    EXPECT_EQ(tracker.appIdOf(1)->size(), maxTextBytes);
+}
+
+} // namespace
+} // namespace kestrelbay

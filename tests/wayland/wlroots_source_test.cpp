@@ -1,0 +1,194 @@
+// The wlroots source against a real compositor: headless sway, with our own
+// clients posing as applications.
+#include "child_process.h"
+#include "test_environment.h"
+#include "wayland_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace kestrelbay::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class WlrootsSourceTest : public SwayTest {
+  protected:
+    void connectSource() {
+        std::string error;
+        source = WlrootsActivationSource::connect(sway->waylandSocket().c_str(), warnings, error);
+        ASSERT_NE(source, nullptr) << error;
+        source->addObserver([this](const ActivationNotification& notification) {
+            ASSERT_TRUE(notification.application);
+            recorded.push_back(*notification.application);
+        });
+    }
+    int extraDescriptor() override { return source && !lost ? source->fileDescriptor() : -1; }
+    void onExtraReadable() override { lost = !source->dispatch(); }
+
+    // Opens a window of an application nothing else uses and waits for its
+    // record: everything the compositor did before has been delivered then.
+    void settle() {
+        open("sentinel", "sentinel.app");
+        ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().bundleIdentifier == "sentinel.app"; }))
+            << "the sentinel's activation never came";
+        recorded.pop_back();
+    }
+    std::vector<std::string> recordedNames() const {
+        std::vector<std::string> names;
+        for (const RunningApplication& application : recorded)
+            names.push_back(application.localizedName.value_or("Unknown"));
+        return names;
+    }
+
+    std::unique_ptr<WlrootsActivationSource> source;
+    std::ostringstream warnings;
+    std::vector<RunningApplication> recorded;
+    bool lost = false;
+};
+
+// --- Names from desktop entries -------------------------------------------
+
+struct NamingCase {
+    const char* label;
+    const char* appId;   // a Wayland window's, or empty for an X window
+    const char* xClass;  // an Xwayland window's WM_CLASS class
+    const char* name;
+    const char* id;
+    friend void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class NamingTest : public WlrootsSourceTest, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(NamingTest, NamesTheNewWindowsApplication) {
+    const NamingCase& param = GetParam();
+    startSway(*param.xClass != '\0');
+    open("start", "start.app");
+    connectSource();
+    if (*param.xClass)
+        openX("subject", "subject-bin", param.xClass);
+    else
+        open("subject", param.appId);
+    // A new window takes the focus on sway; it is recorded with its identity.
+    ASSERT_TRUE(pumpUntil([&] { return !recorded.empty(); }));
+    settle();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].localizedName, param.name);
+    EXPECT_EQ(recorded[0].bundleIdentifier, param.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NamingTest,
+    ::testing::Values(NamingCase{"ById", "org.example.Editor", "", "Text Editor", "org.example.Editor"},
+                      NamingCase{"ByIdInAnotherCase", "ORG.EXAMPLE.VIEWER", "", "Picture Viewer", "org.example.Viewer"},
+                      // Exported by Flatpak into a data folder of its own.
+                      NamingCase{"FlatpakReverseDnsId", "org.example.Notes", "", "Field Notes", "org.example.Notes"},
+                      NamingCase{"NoEntry", "no.such.App", "", "no.such.App", "no.such.App"},
+                      // sway hands out an Xwayland window's WM_CLASS class as its app id.
+                      NamingCase{"XwaylandByStartupWmClass", "", "MailWindow", "Mail Reader", "org.example.Mail"},
+                      NamingCase{"InvalidUtf8", "bad\\xffid", "", "bad\xEF\xBF\xBDid", "bad\xEF\xBF\xBDid"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// --- Switching --------------------------------------------------------------
+
+// Steps, ';'-separated: "focus A B ..." is one sway command focusing each in
+// turn (a steal inside one command); "close A" closes a Wayland window.
+struct SwitchCase {
+    const char* label;
+    const char* steps;
+    std::vector<std::string> names; // recorded, in order
+    friend void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class SwitchingTest : public WlrootsSourceTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchingTest, RecordsEachApplicationSwitch) {
+    startSway();
+    // e1 and e2 are one application; c is focused last, so it is in front.
+    open("e1", "org.example.Editor");
+    open("e2", "org.example.Editor");
+    open("v", "org.example.Viewer");
+    open("c", "calcpad");
+    connectSource();
+    std::istringstream steps(GetParam().steps);
+    for (std::string step; std::getline(steps, step, ';');) {
+        std::istringstream words(step);
+        std::string verb;
+        words >> verb;
+        std::vector<std::string> names;
+        for (std::string name; words >> name;)
+            names.push_back(name);
+        if (verb == "focus")
+            focus(names);
+        else if (verb == "close")
+            close(names.at(0));
+        else
+            FAIL() << "unknown step " << step;
+    }
+    settle();
+    EXPECT_THAT(recordedNames(), ElementsAreArray(GetParam().names));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SwitchingTest,
+    ::testing::Values(
+        SwitchCase{"OneLinePerApplication", "focus e1; focus v; focus c", {"Text Editor", "Picture Viewer", "Calc Pad"}},
+        // The window in front at the start is no activation, and neither is a
+        // switch between two windows of one application.
+        SwitchCase{"SameApplicationWindows", "focus c; focus e1; focus e2; focus e1; focus c; focus e2",
+                   {"Text Editor", "Calc Pad", "Text Editor"}},
+        SwitchCase{"StealInsideOneCommand", "focus v c", {"Picture Viewer", "Calc Pad"}},
+        SwitchCase{"StealToAnotherApplication", "focus e1 v", {"Text Editor", "Picture Viewer"}},
+        // sway gives the focus back to the window that had it before.
+        SwitchCase{"ClosedWhileActive", "focus e1; focus v; close v", {"Text Editor", "Picture Viewer", "Text Editor"}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// --- The compositor goes away ------------------------------------------------
+
+TEST_F(WlrootsSourceTest, ReportsTheLostCompositor) {
+    startSway();
+    open("start", "start.app");
+    connectSource();
+    sway->kill();
+    ASSERT_TRUE(pumpUntil([&] { return lost; }));
+    EXPECT_THAT(source->lastError(), HasSubstr("the compositor closed the connection"));
+    EXPECT_FALSE(source->dispatch());
+}
+
+TEST(WlrootsSourceWithoutProtocol, SaysTheCompositorLacksIt) {
+    const std::string directory = TestEnvironment::current().makeDirectory("bare");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ChildProcess::Options options;
+    options.environment = {"XDG_RUNTIME_DIR=" + directory};
+    options.logFile = directory + "/compositor.log";
+    options.stdoutPipe = fds[1];
+    ChildProcess compositor({BARE_COMPOSITOR, "bare-0"}, options);
+    close(fds[1]);
+    pollfd ready{fds[0], POLLIN, 0};
+    char buffer[16];
+    ASSERT_GT(poll(&ready, 1, 30000), 0);
+    ASSERT_GT(read(fds[0], buffer, sizeof buffer), 0);
+    close(fds[0]);
+
+    std::ostringstream warnings;
+    std::string error;
+    const std::string socket = directory + "/bare-0";
+    EXPECT_EQ(WlrootsActivationSource::connect(socket.c_str(), warnings, error), nullptr);
+    EXPECT_THAT(error, HasSubstr("zwlr_foreign_toplevel_manager_v1"));
+}
+
+TEST(WlrootsSourceWithoutCompositor, SaysWhichDisplayItCouldNotReach) {
+    std::ostringstream warnings;
+    std::string error;
+    EXPECT_EQ(WlrootsActivationSource::connect("/nonexistent/wayland-9", warnings, error), nullptr);
+    EXPECT_THAT(error, HasSubstr("/nonexistent/wayland-9"));
+}
+
+} // namespace
+} // namespace kestrelbay::testing
