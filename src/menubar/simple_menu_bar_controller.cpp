@@ -81,6 +81,8 @@ void SimpleMenuBarController::buildMenu() {
     countLine_ = menu->addAction(QString());
     countLine_->setEnabled(false);
     menu->addSeparator();
+    // A single '&' would mark a mnemonic. Doubled, Qt shows one '&'; over
+    // D-Bus Qt 6.4 sends "Show Events _& Stats", which hosts show the same way.
     addCommand(QStringLiteral("Show Events && Stats"), QKeySequence(Qt::CTRL | Qt::Key_E),
                &SimpleMenuBarController::showEventsWindow);
     addCommand(QStringLiteral("Test Focus Detection"), QKeySequence(Qt::CTRL | Qt::Key_T),
