@@ -28,15 +28,45 @@ class WaylandAppTest : public SwayTest {
     }
     void TearDown() override {
         app.stop(SIGTERM);
+        if (trayHostInput_ >= 0)
+            ::close(trayHostInput_);
+        trayHost.stop(SIGTERM);
         SwayTest::TearDown();
         ::close(output_[0]);
         if (output_[1] >= 0)
             ::close(output_[1]);
     }
 
+    // A desktop whose panel hosts tray items over D-Bus, as waybar does:
+    // without one the app opens its events window, which would take the focus.
+    std::string startTrayHost() {
+        int fromHost[2];
+        int toHost[2];
+        if (pipe2(fromHost, O_CLOEXEC) != 0 || pipe2(toHost, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        ChildProcess::Options options;
+        options.logFile = logDirectory + "/tray.log";
+        options.stdoutPipe = fromHost[1];
+        options.stdinPipe = toHost[0];
+        trayHost = ChildProcess({"/usr/bin/python3", TRAY_SESSION}, options);
+        ::close(fromHost[1]);
+        ::close(toHost[0]);
+        trayHostInput_ = toHost[1];
+        std::string address;
+        pollfd readable{fromHost[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&readable, 1, 30000) > 0 && read(fromHost[0], &c, 1) == 1 && c != '\n')
+            address += c;
+        ::close(fromHost[0]);
+        if (address.empty())
+            throw std::runtime_error("the tray host did not start; see tray.log");
+        return address;
+    }
+
     void startApp(const std::vector<std::string>& environment) {
         ChildProcess::Options options;
         options.environment = environment;
+        options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + startTrayHost());
         options.logFile = logDirectory + "/kestrelbay.log";
         options.stdoutPipe = output_[1];
         app = ChildProcess({KESTRELBAY_BINARY}, options);
@@ -58,10 +88,12 @@ class WaylandAppTest : public SwayTest {
         return pumpUntil([&] { return lines.size() >= count; });
     }
 
+    ChildProcess trayHost;
     ChildProcess app;
     std::vector<std::string> lines;
 
   private:
+    int trayHostInput_ = -1;
     int output_[2] = {-1, -1};
     std::string partial_;
 };
