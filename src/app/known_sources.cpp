@@ -1,8 +1,12 @@
 #include "app/socket_live_source.h"
 #include "app/source_choice.h"
+#include "platform/kwin/kwin_activation_source.h"
 #include "platform/x11/x11_activation_source.h"
 
+#include <QDBusConnection>
+
 #include <array>
+#include <cstdlib>
 
 namespace kestrelbay {
 namespace {
@@ -23,11 +27,35 @@ std::unique_ptr<LiveSource> startX11(const SessionEnvironment& session, std::ost
     return std::make_unique<SocketLiveSource<X11ActivationSource>>(std::move(source), "the X display");
 }
 
+bool isPlasmaWayland(const SessionEnvironment& session) {
+    return session.isWayland() && session.desktopIs("KDE");
+}
+
+class KWinLiveSource final : public LiveSource {
+  public:
+    explicit KWinLiveSource(std::unique_ptr<KWinActivationSource> source) : source_(std::move(source)) {}
+    ActivationSource& activations() override { return *source_; }
+    void run(LostHandler lost) override { source_->run(std::move(lost)); }
+
+  private:
+    std::unique_ptr<KWinActivationSource> source_;
+};
+
+std::unique_ptr<LiveSource> startKWin(const SessionEnvironment&, std::ostream& warnings, std::string& error) {
+    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+    std::unique_ptr<KWinActivationSource> source = KWinActivationSource::start(
+        QDBusConnection::sessionBus(), runtimeDirectory ? runtimeDirectory : "", warnings, error);
+    if (!source)
+        return nullptr;
+    return std::make_unique<KWinLiveSource>(std::move(source));
+}
+
 } // namespace
 
 std::span<const SourceCandidate> knownSources() {
     // Desktop-specific sources come before the generic Wayland protocol.
-    static const std::array<SourceCandidate, 1> sources{{
+    static const std::array<SourceCandidate, 2> sources{{
+        {"KWin script", "KDE Plasma sessions on Wayland (KWin)", isPlasmaWayland, true, startKWin},
         {"X11", "X11 sessions with an EWMH window manager", isX11Session, false, startX11},
     }};
     return sources;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/parvane_app.h"
+#include "app/quit_on_signals.h"
 #include "app/source_choice.h"
 #include "menubar/app_icon.h"
 #include "platform/clock.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     ParvaneApp app(PlatformServices{choice.source->activations(), clock, dates, dialogs, fileOpener,
                                     std::cout, loginItem});
+    // Declared after the source, so that it is gone before the source tidies up.
+    QuitOnSignals quitOnSignals;
     bool lost = false;
     choice.source->run([&lost](const std::string& message) {
         std::cerr << message << '\n' << std::flush;
