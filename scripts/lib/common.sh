@@ -18,6 +18,8 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
+  # Headless KWin for the Plasma tests: its Xwayland, and a session bus of their own.
+  kwin-wayland xwayland dbus-daemon
 )
 
 ensure_packages() {

@@ -35,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
                       // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
                       PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {}},
-                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {}}),
+                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {}},
+                      PlanCase{"PlasmaWayland", {"wayland", "wayland-0", ":1", "KDE"}, {"KWin script"}},
+                      PlanCase{"PlasmaWaylandListedSecond", {"", "wayland-0", "", "custom:kde"}, {"KWin script"}},
+                      PlanCase{"PlasmaX11", {"x11", "", ":0", "KDE"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A candidate that starts or fails as the test says, and remembers that it was tried.

@@ -50,7 +50,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = options.logFile.empty() ? "/dev/null" : options.logFile;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.stdinPipe >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdinPipe, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options.stdoutPipe >= 0)
         posix_spawn_file_actions_adddup2(&actions, options.stdoutPipe, STDOUT_FILENO);
     else

@@ -15,6 +15,7 @@ public:
         std::vector<std::string> environment; // NAME=value pairs added to ours
         std::string logFile;                  // stdout and stderr; /dev/null when empty
         int stdoutPipe = -1;                  // when set, the child's stdout goes to this fd
+        int stdinPipe = -1;                   // when set, the child's stdin comes from this fd
     };
 
     ChildProcess() = default;
