@@ -109,7 +109,13 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
     // quick ones, and an Xwayland window.
     ASSERT_EQ(session->activate({"editor-two", "viewer", "editor-one", "viewer", "mailx"}), "mailx");
 
+    // KWin has sent its calls; they reach the binary in their own time.
+    for (int i = 0; i < 4; ++i)
+        if (std::optional<std::string> line = output.next())
+            lines.push_back(*line);
+
     ASSERT_EQ(app.stop(GetParam().signal, 20s), 0) << TestEnvironment::readFile(options.logFile);
+    // Nothing more, and no line that should not have been there.
     for (const std::string& line : output.rest())
         lines.push_back(line);
     EXPECT_THAT(lines, ElementsAre("Kestrelbay: Text Editor", "Kestrelbay: Picture Viewer",
