@@ -96,8 +96,9 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
     options.stdoutPipe = output.writeEnd();
     ChildProcess app({KESTRELBAY_BINARY}, options);
     output.closeWriteEnd();
+    // Said once our script runs in KWin.
     ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
-    ASSERT_TRUE(waitFor([&] { return session->isScriptLoaded(QStringLiteral("kestrelbay_activations")); }));
+    ASSERT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 
     std::vector<std::string> lines;
     ASSERT_EQ(session->activate({"editor-one"}), "editor-one");
@@ -120,7 +121,8 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
         lines.push_back(line);
     EXPECT_THAT(lines, ElementsAre("Kestrelbay: Text Editor", "Kestrelbay: Picture Viewer",
                                    "Kestrelbay: Text Editor *", "Kestrelbay: Picture Viewer *",
-                                   "Kestrelbay: Mail Reader *"));
+                                   "Kestrelbay: Mail Reader *"))
+        << TestEnvironment::readFile(options.logFile);
     EXPECT_FALSE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 }
 

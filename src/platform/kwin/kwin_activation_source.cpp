@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QEventLoop>
 #include <QMetaType>
 #include <QObject>
 #include <QTimer>
@@ -96,7 +97,7 @@ class KWinActivationSource::Receiver final : public QDBusVirtualObject {
             "<arg name=\"desktopFileName\" type=\"s\"/><arg name=\"caption\" type=\"s\"/>"
             "<arg name=\"pid\" type=\"d\"/>");
         return QStringLiteral("<interface name=\"%1\"><method name=\"Activated\">%2</method>"
-                              "<method name=\"Active\">%2</method></interface>")
+                              "<method name=\"Active\">%2</method><method name=\"Ready\"/></interface>")
             .arg(QLatin1String(interfaceName), arguments);
     }
 
@@ -137,6 +138,13 @@ std::unique_ptr<KWinActivationSource> KWinActivationSource::start(const QDBusCon
     source->kwinOwner_ = owner;
     if (!source->load(error))
         return nullptr;
+    // A script that KWin accepts but cannot run (an API it lacks) would leave
+    // us watching nothing while saying otherwise.
+    if (!source->waitUntilReady()) {
+        error = "KWin loaded our script but it did not start within " + secondsText(source->options_.readyTimeout) +
+                " (KWin's log may say why)";
+        return nullptr;
+    }
     return source;
 }
 
@@ -181,7 +189,21 @@ void KWinActivationSource::run(std::function<void(const std::string&)> lost) {
         giveUp(*lostMessage_);
 }
 
+bool KWinActivationSource::waitUntilReady() {
+    if (scriptReady_)
+        return true;
+    // Only until Ready: what the script sends next waits for the main loop,
+    // which runs once there are observers.
+    QEventLoop wait;
+    readyWait_ = &wait;
+    QTimer::singleShot(options_.readyTimeout, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    readyWait_ = nullptr;
+    return scriptReady_;
+}
+
 bool KWinActivationSource::load(std::string& error) {
+    scriptReady_ = false;
     // A copy under our name is left from an earlier run that could not unload it.
     callKWin(bus_, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {options_.pluginName});
     const QDBusMessage loaded =
@@ -219,6 +241,9 @@ void KWinActivationSource::unload() {
 }
 
 void KWinActivationSource::onOwnerChanged(const QString& owner) {
+    // Only a new owner is a new KWin; the one we loaded into still runs our script.
+    if (owner == kwinOwner_)
+        return;
     kwinOwner_ = owner;
     // Whatever the old KWin ran died with it.
     loaded_ = false;
@@ -227,6 +252,7 @@ void KWinActivationSource::onOwnerChanged(const QString& owner) {
         goneTimer_->start(options_.goneTimeout);
         return;
     }
+    warnings_ << "Kestrelbay: KWin restarted; loading our script into it again\n" << std::flush;
     // The restarted KWin may own its name before its scripting is ready.
     activeIsBaseline_ = false;
     goneTimer_->start(options_.goneTimeout);
@@ -257,12 +283,20 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
     if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != QLatin1String(interfaceName))
         return false;
     const bool alreadyActive = message.member() == QLatin1String("Active");
-    if (!alreadyActive && message.member() != QLatin1String("Activated"))
+    const bool ready = message.member() == QLatin1String("Ready");
+    if (!alreadyActive && !ready && message.member() != QLatin1String("Activated"))
         return false;
     // Our object is on the bus for anyone to call; only KWin knows the truth.
     if (kwinOwner_.isEmpty() || message.service() != kwinOwner_) {
         bus_.send(message.createErrorReply(QDBusError::AccessDenied,
                                            QStringLiteral("only KWin reports activations here")));
+        return true;
+    }
+    if (ready) {
+        bus_.send(message.createReply());
+        scriptReady_ = true;
+        if (readyWait_)
+            readyWait_->quit();
         return true;
     }
     const std::optional<KWinWindow> window = windowFrom(message.arguments());

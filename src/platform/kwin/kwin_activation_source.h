@@ -18,6 +18,7 @@
 
 class QDBusMessage;
 class QDBusServiceWatcher;
+class QEventLoop;
 class QObject;
 class QTimer;
 
@@ -41,6 +42,8 @@ class KWinActivationSource final : public ActivationSource {
         // How long org.kde.KWin may stay without an owner (or a new owner may
         // refuse our script) before the source gives up.
         std::chrono::milliseconds goneTimeout = std::chrono::seconds(10);
+        // How long a loaded script may take to report that it runs.
+        std::chrono::milliseconds readyTimeout = std::chrono::seconds(20);
         // The script's plugin name in KWin; a copy left under it is ours.
         QString pluginName = QStringLiteral("kestrelbay_activations");
     };
@@ -72,6 +75,7 @@ class KWinActivationSource final : public ActivationSource {
     KWinActivationSource(QDBusConnection bus, PrivateFile script, std::ostream& warnings, Options options);
 
     bool load(std::string& error);
+    bool waitUntilReady();
     void unload();
     void onOwnerChanged(const QString& owner);
     void retryLoad();
@@ -94,6 +98,8 @@ class KWinActivationSource final : public ActivationSource {
 
     QString kwinOwner_;
     bool loaded_ = false;
+    bool scriptReady_ = false;               // the loaded script has run
+    QEventLoop* readyWait_ = nullptr;
     // The window active when the first script started is where we begin,
     // not an activation; after KWin restarts, it is one.
     bool activeIsBaseline_ = true;
