@@ -18,8 +18,9 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
-  # Headless KWin for the Plasma tests: its Xwayland, and a session bus of their own.
-  kwin-wayland xwayland dbus-daemon
+  # Headless KWin for the Plasma tests: its Xwayland, a session bus of their
+  # own, and Qt's Wayland platform for the binary in that session.
+  kwin-wayland xwayland dbus-daemon qt6-wayland
 )
 
 ensure_packages() {
