@@ -70,7 +70,10 @@ class LineReader {
 
 std::vector<std::string> plasmaWayland(std::vector<std::string> environment) {
     environment.insert(environment.end(),
-                       {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE", "QT_QPA_PLATFORM=wayland"});
+                       {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE", "QT_QPA_PLATFORM=wayland",
+                        // In the sanitizer build: stacks through libwayland-client are
+                        // unwound only this way (see tests/lsan.supp).
+                        "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0"});
     return environment;
 }
 
