@@ -185,6 +185,10 @@ def main():
             script.write(f"#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > '{ready}.tmp' && mv '{ready}.tmp' '{ready}'\n")
         os.chmod(reporter, 0o700)
         open(os.path.join(runtime, "Xauthority"), "w").close()
+        # The system makes this folder at boot; KWin 6 will not make it for its Xwayland.
+        if not os.path.isdir("/tmp/.X11-unix"):
+            os.mkdir("/tmp/.X11-unix")
+            os.chmod("/tmp/.X11-unix", 0o1777)
         kwin = subprocess.Popen([kwin_binary, "--virtual", "--xwayland", "--socket", "kwin-bench", "--width", "1280",
                                  "--height", "800", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
                                  reporter],

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -176,6 +177,10 @@ std::vector<std::string> KWinSession::clientEnvironment() const {
 }
 
 void KWinSession::startKWin() {
+    // The system makes this folder at boot; KWin 6 will not make it for its
+    // Xwayland, and a fresh container's /tmp lacks it.
+    if (mkdir("/tmp/.X11-unix", 01777) == 0)
+        chmod("/tmp/.X11-unix", 01777);
     const int start = ++kwinStarts_;
     waylandSocket_ = "kwin-test-" + std::to_string(start);
     // KWin starts its arguments once Wayland and Xwayland accept clients;
