@@ -70,10 +70,12 @@ TEST_F(KWinSourceTest, NamesEachApplicationByItsDesktopEntryOrItsOwnIds) {
         {"viewer-window", false, "ORG.EXAMPLE.VIEWER", nullptr, "Picture Viewer"},
         {"mail-window", false, "mailwindow", nullptr, "Mail Reader"},
         {"stranger-window", false, "org.example.Stranger", nullptr, "org.example.Stranger"},
-        // KWin lower-cases the class: the entry's StartupWMClass=MailWindow still matches.
+        // KWin 5 lower-cases the class: the entry's StartupWMClass=MailWindow still matches.
         {"mailx", true, "MailWindow", nullptr, "Mail Reader"},
         {"calcx", true, "CalcPad", nullptr, "Calc Pad"},
-        {"oddx", true, "Oddball", nullptr, "oddball"},
+        // KWin 5 lower-cases an Xwayland class and KWin 6 does not; a class
+        // that names nothing is printed as KWin gives it.
+        {"oddx", true, "oddball", nullptr, "oddball"},
         // The desktop file the window names wins over its class.
         {"sketchx", true, "Oddball", "sketcher", "Sketcher Studio"},
     };
