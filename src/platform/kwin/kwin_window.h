@@ -10,7 +10,7 @@ namespace kestrelbay {
 
 // What our KWin script reports about a window, as KWin describes it.
 struct KWinWindow {
-    std::string resourceClass;   // Wayland: the app id; Xwayland: WM_CLASS class, lower-cased
+    std::string resourceClass;   // Wayland: the app id; Xwayland: WM_CLASS class (lower-cased by KWin 5)
     std::string resourceName;    // Xwayland: WM_CLASS instance
     std::string desktopFileName; // the desktop entry id KWin matched; empty for most Xwayland windows
     std::string caption;
