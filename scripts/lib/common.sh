@@ -24,6 +24,9 @@ TEST_PACKAGES=(
   dbus python3-gi gir1.2-glib-2.0
   # Headless sway with Xwayland for the Wayland tests and benchmark; xhost lets root into sway's Xwayland.
   sway xwayland x11-xserver-utils
+  # Headless KWin for the Plasma tests: its Xwayland, a session bus of their
+  # own, and Qt's Wayland platform for the binary in that session.
+  kwin-wayland xwayland dbus-daemon qt6-wayland
 )
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -1,9 +1,13 @@
 #include "app/socket_live_source.h"
 #include "app/source_choice.h"
+#include "platform/kwin/kwin_activation_source.h"
 #include "platform/wlroots/wlroots_activation_source.h"
 #include "platform/x11/x11_activation_source.h"
 
+#include <QDBusConnection>
+
 #include <array>
+#include <cstdlib>
 
 namespace kestrelbay {
 namespace {
@@ -35,17 +39,42 @@ std::unique_ptr<LiveSource> startWlroots(const SessionEnvironment& session, std:
         WlrootsActivationSource::connect(session.waylandDisplay.c_str(), warnings, error);
     if (!source)
         return nullptr;
-    return std::make_unique<SocketLiveSource<WlrootsActivationSource>>(std::move(source), "the Wayland compositor");
-}
+    return std::make_unique<SocketLiveSource<WlrootsActivationSource>>(std::move(source),
+                                                                       "the Wayland compositor");
+    bool isPlasmaWayland(const SessionEnvironment& session) {
+        return session.isWayland() && session.desktopIs("KDE");
+    }
+
+    class KWinLiveSource final : public LiveSource {
+      public:
+        explicit KWinLiveSource(std::unique_ptr<KWinActivationSource> source) : source_(std::move(source)) {}
+        ActivationSource& activations() override { return *source_; }
+        void run(LostHandler lost) override { source_->run(std::move(lost)); }
+
+      private:
+        std::unique_ptr<KWinActivationSource> source_;
+    };
+
+    std::unique_ptr<LiveSource> startKWin(const SessionEnvironment&, std::ostream& warnings,
+                                          std::string& error) {
+        const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+        std::unique_ptr<KWinActivationSource> source = KWinActivationSource::start(
+            QDBusConnection::sessionBus(), runtimeDirectory ? runtimeDirectory : "", warnings, error);
+        if (!source)
+            return nullptr;
+        return std::make_unique<KWinLiveSource>(std::move(source));
+    }
 
 } // namespace
 
 std::span<const SourceCandidate> knownSources() {
     // Desktop-specific sources come before the generic Wayland protocol.
-    static const std::array<SourceCandidate, 2> sources{{
+    static const std::array<SourceCandidate, 3> sources{{
+        {"KWin script", "KDE Plasma sessions on Wayland (KWin)", isPlasmaWayland, true, startKWin},
         {"X11", "X11 sessions with an EWMH window manager", isX11Session, false, startX11},
         {"wlroots foreign-toplevel",
-         "Wayland compositors with wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire, niri)",
+         "Wayland compositors with wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire, "
+         "niri)",
          [](const SessionEnvironment& session) { return session.isWayland(); }, false, startWlroots},
     }};
     return sources;

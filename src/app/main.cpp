@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
 #include "app/parvane_app.h"
+#include "app/quit_on_signals.h"
 #include "app/single_instance.h"
 #include "app/source_choice.h"
 #include "menubar/app_icon.h"
@@ -68,6 +69,8 @@ int main(int argc, char* argv[]) {
                                     std::cout, loginItem});
     if (instance)
         instance->onShowRequested([&app] { app.menuBarController->showEventsWindow(); });
+    // Declared after the source, so that it is gone before the source tidies up.
+    QuitOnSignals quitOnSignals;
     bool lost = false;
     choice.source->run([&lost, &displayLoss](const std::string& message) {
         displayLoss.report(message);

@@ -29,17 +29,27 @@ TEST_P(SourcePlanTest, TriesTheSourcesThatFitTheSession) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, SourcePlanTest,
-    ::testing::Values(PlanCase{"X11", {"x11", "", ":0", "XFCE"}, {"X11"}},
-                      PlanCase{"X11WithoutSessionType", {"", "", ":1", ""}, {"X11"}},
-                      PlanCase{"NothingAtAll", {"", "", "", ""}, {}},
-                      PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
-                      // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
-                      PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {"wlroots foreign-toplevel"}},
-                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""},
-                               {"wlroots foreign-toplevel"}},
-                      PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"wlroots foreign-toplevel"}},
-                      PlanCase{"WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"},
-                               {"wlroots foreign-toplevel"}}),
+    ::testing::Values(
+        PlanCase{"X11", {"x11", "", ":0", "XFCE"}, {"X11"}},
+        PlanCase{"X11WithoutSessionType", {"", "", ":1", ""}, {"X11"}},
+        PlanCase{"NothingAtAll", {"", "", "", ""}, {}},
+        PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
+        // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
+        PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+        PlanCase{
+            "WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {"wlroots foreign-toplevel"}},
+        PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+        PlanCase{
+            "WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"}, {"wlroots foreign-toplevel"}},
+        // KWin offers no wlroots protocol; trying it costs one roundtrip and
+        // gives the user the full list of what was tried.
+        PlanCase{"PlasmaWayland",
+                 {"wayland", "wayland-0", ":1", "KDE"},
+                 {"KWin script", "wlroots foreign-toplevel"}},
+        PlanCase{"PlasmaWaylandListedSecond",
+                 {"", "wayland-0", "", "custom:kde"},
+                 {"KWin script", "wlroots foreign-toplevel"}},
+        PlanCase{"PlasmaX11", {"x11", "", ":0", "KDE"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A candidate that starts or fails as the test says, and remembers that it was tried.

@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "desktop_entry_index.h"
 
+#include <optional>
 #include <string_view>
 
 namespace kestrelbay {
@@ -14,5 +15,9 @@ namespace kestrelbay {
 // localized Name and file id; failing all that, the app id as both. An empty
 // id names nothing. The id is untrusted and is cleaned here.
 AppIdentity identityForAppId(DesktopEntryIndex& entries, std::string_view appId);
+
+// The same lookups without the fallback: nothing when no entry matches, so
+// that a caller can try another id first.
+std::optional<AppIdentity> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view appId);
 
 } // namespace kestrelbay

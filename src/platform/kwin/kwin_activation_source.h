@@ -1,0 +1,115 @@
+#pragma once
+
+#include "kwin_script.h"
+#include "kwin_window.h"
+#include "platform/activation_source.h"
+#include "platform/desktop/desktop_entry_index.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+class QEventLoop;
+class QObject;
+class QTimer;
+
+namespace kestrelbay {
+
+// Application activations in a KDE Plasma session on Wayland, where KWin
+// tells ordinary clients nothing about other windows: a KWin script of ours
+// calls back on the session bus at every activation.
+//
+// The script is generated for our unique bus name and loaded through
+// org.kde.kwin.Scripting; it is unloaded again when the source goes away,
+// and loaded anew whenever org.kde.KWin gets a new owner. Only calls from
+// the current owner of org.kde.KWin count: any client on the bus could
+// call our object.
+//
+// Single-threaded: observers are called from the Qt event loop, in the order
+// KWin sent its calls.
+class KWinActivationSource final : public ActivationSource {
+  public:
+    struct Options {
+        // How long org.kde.KWin may stay without an owner (or a new owner may
+        // refuse our script) before the source gives up.
+        std::chrono::milliseconds goneTimeout = std::chrono::seconds(10);
+        // How long a loaded script may take to report that it runs.
+        std::chrono::milliseconds readyTimeout = std::chrono::seconds(20);
+        // The script's plugin name in KWin; a copy left under it is ours.
+        QString pluginName = QStringLiteral("kestrelbay_activations");
+    };
+
+    static constexpr const char* objectPath = "/com/kestrelbay/Kestrelbay/Activations";
+    static constexpr const char* interfaceName = "com.kestrelbay.Kestrelbay.Activations";
+
+    // Loads and starts the script in the KWin that owns org.kde.KWin on bus,
+    // writing it to runtimeDirectory. Nothing, and the reason in error, when
+    // KWin is not there or will not run it.
+    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus, const std::string& runtimeDirectory,
+                                                       std::ostream& warnings, std::string& error,
+                                                       Options options);
+    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus, const std::string& runtimeDirectory,
+                                                       std::ostream& warnings, std::string& error) {
+        return start(bus, runtimeDirectory, warnings, error, Options{});
+    }
+    ~KWinActivationSource() override;
+
+    Token addObserver(Callback callback) override;
+    void removeObserver(Token token) override;
+
+    // lost runs at most once, when KWin has gone for good; the message is for the user.
+    void run(std::function<void(const std::string&)> lost);
+
+  private:
+    class Receiver;
+
+    KWinActivationSource(QDBusConnection bus, PrivateFile script, std::ostream& warnings, Options options);
+
+    bool load(std::string& error);
+    bool waitUntilReady();
+    void unload();
+    void onOwnerChanged(const QString& owner);
+    void retryLoad();
+    void giveUp(const std::string& message);
+    // Whether the call is ours to handle; replies to it.
+    bool handle(const QDBusMessage& message);
+    void report(const KWinWindow& window, bool alreadyActive);
+    void deliver(const AppIdentity& identity);
+
+    QDBusConnection bus_;
+    PrivateFile script_;
+    std::ostream& warnings_;
+    Options options_;
+    DesktopEntryIndex entries_;
+    std::unique_ptr<Receiver> receiver_;
+    std::unique_ptr<QObject> context_; // owns the watcher and timers
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QTimer* goneTimer_ = nullptr;
+    QTimer* retryTimer_ = nullptr;
+
+    QString kwinOwner_;
+    bool loaded_ = false;
+    bool scriptReady_ = false;               // the loaded script has run
+    QEventLoop* readyWait_ = nullptr;
+    // The window active when the first script started is where we begin,
+    // not an activation; after KWin restarts, it is one.
+    bool activeIsBaseline_ = true;
+    std::optional<AppIdentity> lastApp_;
+    std::function<void(const std::string&)> lost_;
+    std::optional<std::string> lostMessage_; // given up before run()
+    std::string lastLoadError_;
+    bool malformedReported_ = false;
+    std::map<Token, Callback> observers_;
+    Token lastToken_ = 0;
+};
+
+} // namespace kestrelbay

@@ -1,0 +1,35 @@
+#include "kwin_window.h"
+
+#include "platform/desktop/app_id_naming.h"
+#include "platform/desktop/process_name.h"
+#include "platform/desktop/safe_text.h"
+
+#include <string_view>
+
+namespace kestrelbay {
+namespace {
+
+// KWin takes desktopFileName from the client: usually a bare id, sometimes
+// with its suffix or as a path.
+std::string_view desktopFileId(std::string_view value) {
+    if (const std::size_t slash = value.rfind('/'); slash != std::string_view::npos)
+        value.remove_prefix(slash + 1);
+    return withoutDesktopSuffix(value);
+}
+
+} // namespace
+
+AppIdentity identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window) {
+    const std::string desktopFile = safeText(desktopFileId(window.desktopFileName), maxTextBytes);
+    const std::string resourceClass = safeText(window.resourceClass, maxTextBytes);
+    for (const std::string* appId : {&desktopFile, &resourceClass})
+        if (!appId->empty())
+            if (std::optional<AppIdentity> identity = desktopEntryForAppId(entries, *appId))
+                return *identity;
+    for (const std::string* appId : {&resourceClass, &desktopFile})
+        if (!appId->empty())
+            return AppIdentity{*appId, *appId};
+    return AppIdentity{processName(window.pid), std::nullopt};
+}
+
+} // namespace kestrelbay

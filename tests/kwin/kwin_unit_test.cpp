@@ -1,0 +1,102 @@
+// The parts of the KWin source that need no KWin: naming, the script's
+// text and the file it is written to.
+#include "platform/kwin/kwin_script.h"
+#include "platform/kwin/kwin_window.h"
+#include "test_environment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kestrelbay {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::TestEnvironment;
+
+struct NamingCase {
+    const char* label;
+    KWinWindow window;
+    AppIdentity expected;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.label; }
+
+class KWinNamingTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(KWinNamingTest, NamesTheApplication) {
+    DesktopEntryIndex entries;
+    EXPECT_EQ(identityForKWinWindow(entries, GetParam().window), GetParam().expected);
+}
+
+const std::string ownName = [] {
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    return name;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, KWinNamingTest,
+    ::testing::Values(
+        NamingCase{"DesktopFileNameFirst", {"mailwindow", "", "org.example.Editor", "", 0}, {"Text Editor", "org.example.Editor"}},
+        NamingCase{"DesktopFileNameWithSuffixOrPath", {"", "", "/usr/share/applications/calcpad.desktop", "", 0}, {"Calc Pad", "calcpad"}},
+        NamingCase{"ClassWhenTheDesktopFileIsUnknown", {"calcpad", "", "org.example.Missing", "", 0}, {"Calc Pad", "calcpad"}},
+        NamingCase{"LowerCasedClassMatchesStartupWmClass", {"mailwindow", "mail-bin", "", "", 0}, {"Mail Reader", "org.example.Mail"}},
+        NamingCase{"IdInAnotherCase", {"ORG.EXAMPLE.VIEWER", "", "", "", 0}, {"Picture Viewer", "org.example.Viewer"}},
+        NamingCase{"UnknownClassAsItIs", {"oddball", "odd", "", "Title", 0}, {"oddball", "oddball"}},
+        NamingCase{"UnknownDesktopFileWithoutClass", {"", "", "org.example.Missing", "", 0}, {"org.example.Missing", "org.example.Missing"}},
+        NamingCase{"ProcessNameLast", {"", "", "", "Title", static_cast<std::uint32_t>(getpid())}, {ownName, std::nullopt}},
+        NamingCase{"NothingAtAll", {"", "", "", "Title", 0}, {std::nullopt, std::nullopt}},
+        NamingCase{"ControlCharactersCleaned", {"bad\nclass", "", "", "", 0}, {"bad\xEF\xBF\xBD" "class", "bad\xEF\xBF\xBD" "class"}}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+TEST(KWinScript, EmbedsItsTargetAndServesBothPlasmaApis) {
+    const std::optional<std::string> script =
+        activationScript({":1.42", "/com/kestrelbay/Kestrelbay/Activations", "com.kestrelbay.Kestrelbay.Activations"});
+    ASSERT_TRUE(script);
+    EXPECT_THAT(*script, HasSubstr("service: \":1.42\""));
+    EXPECT_THAT(*script, HasSubstr("workspace.windowActivated.connect"));
+    EXPECT_THAT(*script, HasSubstr("workspace.clientActivated.connect"));
+}
+
+TEST(KWinScript, RefusesNamesThatWouldBreakOutOfTheScript) {
+    for (const char* service : {"", ":1.42\"); evil(); (\"", ":1.42\n", ":1.42\\"})
+        EXPECT_FALSE(activationScript({service, "/a", "a.b"})) << service;
+}
+
+TEST(PrivateFile, IsCreatedForTheUserAloneAndRemovedAfterwards) {
+    const std::string directory = TestEnvironment::current().makeDirectory("private");
+    std::string error;
+    std::string path;
+    {
+        std::optional<PrivateFile> file = PrivateFile::create(directory, "script-", "text", error);
+        ASSERT_TRUE(file) << error;
+        path = file->path();
+        struct stat status {};
+        ASSERT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(TestEnvironment::readFile(path), "text");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PrivateFile, RefusesFoldersOthersCanWriteToOrThatAreLinks) {
+    const std::string open = TestEnvironment::current().makeDirectory("open");
+    chmod(open.c_str(), 0777);
+    const std::string link = open + "-link";
+    std::filesystem::create_directory_symlink(TestEnvironment::current().makeDirectory("target"), link);
+    for (const std::string& directory : {open, link, std::string("relative/dir"), std::string()}) {
+        std::string error;
+        EXPECT_FALSE(PrivateFile::create(directory, "script-", "text", error)) << directory;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
+} // namespace kestrelbay
