@@ -19,6 +19,21 @@ struct Escape {
 };
 constexpr std::array<Escape, 5> escapes{{{u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}, {u' ', u's'}}};
 
+// GLib's reader skips ASCII blanks around keys and before comments and
+// groups, and nothing else; doing the same keeps an indented "#Hidden=true"
+// a comment here too.
+bool isAsciiSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+QStringView trimmedAscii(QStringView text) {
+    while (!text.isEmpty() && isAsciiSpace(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isAsciiSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 QString escapeDesktopValue(const QString& value) {
@@ -68,10 +83,12 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& utf8) 
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+        while (!line.isEmpty() && isAsciiSpace(line.front()))
+            line = line.mid(1);
+        if (trimmedAscii(line).isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
-            inMainGroup = line.trimmed() == QString(u'[' + mainGroup + u']');
+            inMainGroup = trimmedAscii(line) == QString(u'[' + mainGroup + u']');
             if (inMainGroup && !entry)
                 entry.emplace();
             continue;
@@ -79,7 +96,7 @@ std::optional<DesktopEntryFile> DesktopEntryFile::parse(const QByteArray& utf8) 
         const qsizetype equals = line.indexOf(u'=');
         if (!inMainGroup || equals < 0)
             continue;
-        const QString key = line.left(equals).trimmed().toString();
+        const QString key = trimmedAscii(line.left(equals)).toString();
         if (key.contains(u'['))
             continue;
         QStringView raw = line.mid(equals + 1);
