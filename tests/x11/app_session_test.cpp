@@ -133,9 +133,11 @@ TEST_F(AppSessionTest, PrintsOneLinePerApplicationSwitch) {
 
 TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     startApp();
-    ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
+    // Generous deadlines: a sanitizer build on a loaded machine can take tens
+    // of seconds to start, and to run its leak check on the way out.
+    ASSERT_EQ(output.next(60s), "Kestrelbay: Monitoring started");
     session->stopServer();
-    const int status = app.waitExit(10s);
+    const int status = app.waitExit(60s);
     ASSERT_NE(status, -1) << "still running without its display";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
     // Qt's own connection may notice first and end the process itself; the
