@@ -5,11 +5,14 @@ on a private session bus, driven the way a desktop's panel drives it.
 Usage: test_tray_dbus.py <kestrelbay binary> <demo_window binary>
 """
 
+import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -88,6 +91,8 @@ class App:
             raise AssertionError(f"Kestrelbay ended with {self.process.returncode}:\n{self.output()}")
 
     def windows(self):
+        if hasattr(self.desktop, "windows_of"):
+            return self.desktop.windows_of(self.process.pid)
         found = self.desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                                   "--name", f"^{WINDOW_TITLE}$"], check=False)
         return found.stdout.split()
@@ -251,6 +256,101 @@ class WithoutASessionBus(DesktopTest):
         first.process.wait()
         self.assertTrue(os.path.exists(lock))
         self.start_app()
+
+
+class SwayDesktop:
+    """A private headless sway, run as nobody (sway 1.7 refuses root) in a
+    0700 runtime folder of its own; Kestrelbay runs on it through Qt's wayland
+    platform. The same interface as VirtualDesktop, as far as these tests use it."""
+
+    READY = """#!/bin/sh
+printf '%s %s\\n' "$WAYLAND_DISPLAY" "$SWAYSOCK" > "$XDG_RUNTIME_DIR/ready.tmp"
+mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"
+"""
+
+    def start(self):
+        self.home = tempfile.mkdtemp(prefix="kestrelbay-sway-")
+        self.runtime = os.path.join(self.home, "sway-runtime")
+        os.mkdir(self.runtime, 0o700)
+        with open(os.path.join(self.runtime, "ready.sh"), "w") as f:
+            f.write(self.READY)
+        with open(os.path.join(self.runtime, "config"), "w") as f:
+            f.write(f"xwayland disable\nexec {self.runtime}/ready.sh\n")
+        os.chmod(os.path.join(self.runtime, "ready.sh"), 0o755)
+        for name in ("", "ready.sh", "config"):
+            os.chown(os.path.join(self.runtime, name), 65534, 65534)
+        os.chmod(self.home, 0o755)  # sway's user passes through to its own folder
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime, XDG_CONFIG_HOME=self.runtime,
+                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        self.log = open(os.path.join(self.home, "sway.log"), "w")
+        self.sway = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
+                                      os.path.join(self.runtime, "config")], env=env, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        ready = os.path.join(self.runtime, "ready")
+        self.wait_for(lambda: os.path.exists(ready) or self.sway.poll() is not None, 60, "sway to start")
+        with open(ready) as f:
+            socket, self.ipc = f.read().split()
+        self.socket = os.path.join(self.runtime, socket)
+        return self
+
+    def stop(self):
+        if self.sway.poll() is None:
+            self.sway.terminate()
+            try:
+                self.sway.wait(10)
+            except subprocess.TimeoutExpired:
+                self.sway.kill()
+                self.sway.wait()
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def env(self, **extra):
+        private = os.path.join(self.home, "user")
+        env = dict(os.environ, HOME=private, XDG_CONFIG_HOME=os.path.join(private, ".config"),
+                   XDG_DATA_HOME=os.path.join(private, ".local/share"), XDG_CACHE_HOME=os.path.join(private, ".cache"),
+                   XDG_RUNTIME_DIR=os.path.join(private, "runtime"), WAYLAND_DISPLAY=self.socket,
+                   XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway", QT_QPA_PLATFORM="wayland",
+                   GIO_USE_VFS="local", GSETTINGS_BACKEND="memory")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"):
+            env.pop(name, None)
+        env.update(extra)
+        return env
+
+    def windows_of(self, pid):
+        """The ids of the visible windows of the process, as sway's tree says."""
+        tree = json.loads(subprocess.run(["swaymsg", "-s", self.ipc, "-t", "get_tree", "-r"], capture_output=True,
+                                         text=True, timeout=30, check=True).stdout)
+        found, nodes = [], [tree]
+        while nodes:
+            node = nodes.pop()
+            if node.get("pid") == pid and node.get("visible"):
+                found.append(str(node["id"]))
+            nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    wait_for = staticmethod(VirtualDesktop.wait_for)
+
+
+class TrayOnSway(TrayOverDBus):
+    """The same item and menu from Qt's wayland platform."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("sway"):
+            raise unittest.SkipTest("sway is not installed")
+        cls.desktop = SwayDesktop().start()
+
+    def test_menu_holds_the_twelve_items(self):
+        super().test_menu_holds_the_twelve_items()
+        self.click("Show Events & Stats")
+        app = self.apps[-1]
+        self.wait_for(lambda: len(app.windows()) == 1, "the events window")
+
+    # The other cases need X windows of ours or repeat what is already shown.
+    test_rebuilds_change_the_items_in_place = None
+    test_what_each_click_over_dbus_does = None
+    test_second_start_hands_over_to_the_first = None
 
 
 if __name__ == "__main__":
