@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     SourceChoice choice = chooseSource(session, knownSources(), std::cerr, makeApplication);
     if (!choice.source) {
         std::cerr << choice.message << std::flush;
-        return 2;
+        return choice.exitStatus;
     }
     makeApplication();
 

@@ -35,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
                       // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
                       PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {}},
-                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {}}),
+                      PlanCase{"WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {}},
+                      PlanCase{"GnomeWayland", {"wayland", "wayland-0", ":0", "GNOME"}, {"GNOME Shell"}},
+                      PlanCase{"UbuntuGnomeWayland", {"wayland", "wayland-0", "", "ubuntu:GNOME"}, {"GNOME Shell"}},
+                      PlanCase{"GnomeOnX11", {"x11", "", ":0", "GNOME"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A candidate that starts or fails as the test says, and remembers that it was tried.
