@@ -5,6 +5,8 @@ BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  # Wayland clients; wayland-scanner (libwayland-bin) turns protocol XML into code at build time.
+  libwayland-dev libwayland-bin wayland-protocols
   # The default build also compiles the tests, the benchmarks and the demo's stand-in application.
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # cpack finds the package's dependencies with dpkg-shlibdeps.
