@@ -18,6 +18,9 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${DEMO_PACKAGES[@]}" xclip desktop-file-utils appstream file
+  # A headless GNOME Shell on private buses, driven with gdbus and gsettings;
+  # Kestrelbay's own alerts there need Qt's Wayland platform.
+  gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
 )
 
 ensure_packages() {
