@@ -196,6 +196,10 @@ class GnomeShellSession:
             raise RuntimeError("Eval failed: " + value)
         return json.loads(value) if value else None
 
+    def shell_major(self):
+        reply = self.call_shell("org.freedesktop.DBus.Properties", "Get", "org.gnome.Shell", "ShellVersion")
+        return int(reply.split("'")[1].split(".")[0])
+
     def extension_state(self, uuid):
         reply = self.call_shell("org.gnome.Shell.Extensions", "GetExtensionInfo", uuid)
         marker = "'state': <"

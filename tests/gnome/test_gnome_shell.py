@@ -1,4 +1,5 @@
-"""The real binary on a headless GNOME Shell 43, with native Wayland windows.
+"""The real binary on a headless GNOME Shell (43 on Debian 12, 48 on Debian 13)
+with native Wayland windows.
 
 Usage: test_gnome_shell.py <kestrelbay binary> <wayland_test_client binary>
 
@@ -202,9 +203,13 @@ class GnomeShellSessions(unittest.TestCase):
         errors = kestrelbay.stderr()
         self.assertIn("log out and log in", errors)
         self.assertIn("AppIndicator", errors)
+        # The format this Shell loads: legacy before 45, ES modules from 45 on.
+        legacy = self.session.shell_major() < 45
         with open(os.path.join(self.user_copy(), "metadata.json")) as metadata:
-            self.assertEqual(json.load(metadata)["shell-version"], ["43", "44"])
-        self.assertTrue(os.path.exists(os.path.join(self.user_copy(), "extension.js")))
+            self.assertEqual(json.load(metadata)["shell-version"],
+                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49"])
+        with open(os.path.join(self.user_copy(), "extension.js")) as code:
+            self.assertIn("function init()" if legacy else "export default class", code.read())
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
         # The running Shell cannot load it: that is why the login is needed.
         self.assertIsNone(self.session.extension_state(UUID))
