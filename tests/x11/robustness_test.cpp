@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace kestrelbay::testing {
