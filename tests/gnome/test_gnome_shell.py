@@ -69,6 +69,7 @@ class Client:
         self.process = subprocess.Popen([CLIENT], env=session.env(WAYLAND_DISPLAY=session.display),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.output = LineReader(self.process.stdout)
+        self.titles = titles
         for index, title in enumerate(titles):
             self.command("open w%d %s %s" % (index, app_id, title))
             self.output.wait_for_line("mapped w%d" % index)
@@ -265,7 +266,10 @@ class GnomeShellSessions(unittest.TestCase):
                     lines=["Alpha Editor" if current == "Beta" else "beta-tool"])
 
     def test_5_the_shell_restarting_is_followed(self):
-        for client in self.clients:
+        # The application in front goes last, so that no other one comes to
+        # the front (and is recorded) while the windows go.
+        focused = self.session.focused_title()
+        for client in sorted(self.clients, key=lambda client: focused in client.titles):
             client.stop()
         self.clients.clear()
         self.session.stop_shell()
