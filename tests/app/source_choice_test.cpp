@@ -108,6 +108,22 @@ TEST(SourceChoice, SaysWhatWasTriedAndWhatIsSupportedWhenNothingStarts) {
     EXPECT_THAT(choice.message, HasSubstr("second sessions"));
 }
 
+TEST(SourceChoice, StopsAtASourceThatWaitsForTheUser) {
+    std::vector<std::string> tried;
+    SourceCandidate waiting = Probe{&tried, "waiting", true, false}.candidate();
+    waiting.start = [&tried](const SessionEnvironment&, std::ostream&, std::string&) -> std::unique_ptr<LiveSource> {
+        tried.push_back("waiting");
+        throw SourceNeedsUser("log in again");
+    };
+    const std::vector<SourceCandidate> candidates{waiting, Probe{&tried, "later", true, true}.candidate()};
+    std::ostringstream warnings;
+    const SourceChoice choice = chooseSource(SessionEnvironment{}, candidates, warnings, [] {});
+    EXPECT_EQ(choice.source, nullptr);
+    EXPECT_EQ(choice.exitStatus, sourceNeedsUserStatus);
+    EXPECT_EQ(choice.message, "");
+    EXPECT_THAT(tried, ::testing::ElementsAre("waiting"));
+}
+
 TEST(SessionEnvironment, MatchesEachDesktopOfTheListIgnoringCase) {
     const SessionEnvironment session{"wayland", "wayland-0", "", "ubuntu:GNOME"};
     EXPECT_TRUE(session.desktopIs("gnome"));
