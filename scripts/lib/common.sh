@@ -27,6 +27,9 @@ TEST_PACKAGES=(
   # Headless KWin for the Plasma tests: its Xwayland, a session bus of their
   # own, and Qt's Wayland platform for the binary in that session.
   kwin-wayland xwayland dbus-daemon qt6-wayland
+  # A headless GNOME Shell on private buses, driven with gdbus and gsettings;
+  # Kestrelbay's own alerts there need Qt's Wayland platform.
+  gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
 )
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

@@ -56,7 +56,14 @@ int main(int argc, char* argv[]) {
     SourceChoice choice = chooseSource(session, knownSources(), std::cerr, makeApplication);
     if (!choice.source) {
         std::cerr << choice.message << std::flush;
-        return 2;
+        if (application) {
+            // Qt 6.4's Wayland platform can hang in its teardown after a dialog
+            // ran before the main loop (its event thread waits for a read the
+            // main thread never makes). Nothing is left to clean up here.
+            std::cout << std::flush;
+            std::_Exit(choice.exitStatus);
+        }
+        return choice.exitStatus;
     }
     makeApplication();
 

@@ -42,8 +42,12 @@ SourceChoice chooseSource(const SessionEnvironment& session, std::span<const Sou
             applicationReady = true;
         }
         std::string error;
-        if (std::unique_ptr<LiveSource> source = candidate->start(session, warnings, error))
-            return SourceChoice{std::move(source), {}};
+        try {
+            if (std::unique_ptr<LiveSource> source = candidate->start(session, warnings, error))
+                return SourceChoice{std::move(source), {}};
+        } catch (const SourceNeedsUser&) {
+            return SourceChoice{nullptr, {}, sourceNeedsUserStatus};
+        }
         failures += "  " + candidate->name + ": " + (error.empty() ? "could not start" : error) + "\n";
     }
     if (!failures.empty())

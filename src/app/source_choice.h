@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,21 @@ struct SourceCandidate {
 std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
                                                   std::span<const SourceCandidate> candidates);
 
+// Thrown by a start function whose source fits the session but can run only
+// after the user has done something (logged in again, turned it on). It has
+// told the user already; no other source is tried, none would be right.
+class SourceNeedsUser : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The exit status when a source waits for the user; 2 is "nothing fits".
+inline constexpr int sourceNeedsUserStatus = 3;
+
 struct SourceChoice {
     std::unique_ptr<LiveSource> source;
     std::string message; // why nothing was chosen, for the user
+    int exitStatus = 2;  // when nothing was chosen
 };
 
 // Starts the first candidate that fits and starts; a source counts only once

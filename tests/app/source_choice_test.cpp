@@ -49,7 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"PlasmaWaylandListedSecond",
                  {"", "wayland-0", "", "custom:kde"},
                  {"KWin script", "wlroots foreign-toplevel"}},
-        PlanCase{"PlasmaX11", {"x11", "", ":0", "KDE"}, {"X11"}}),
+        PlanCase{"PlasmaX11", {"x11", "", ":0", "KDE"}, {"X11"}},
+        PlanCase{"GnomeWayland",
+                 {"wayland", "wayland-0", ":0", "GNOME"},
+                 {"GNOME Shell", "wlroots foreign-toplevel"}},
+        PlanCase{"UbuntuGnomeWayland",
+                 {"wayland", "wayland-0", "", "ubuntu:GNOME"},
+                 {"GNOME Shell", "wlroots foreign-toplevel"}},
+        PlanCase{"GnomeOnX11", {"x11", "", ":0", "GNOME"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // A candidate that starts or fails as the test says, and remembers that it was tried.
@@ -117,6 +124,23 @@ TEST(SourceChoice, SaysWhatWasTriedAndWhatIsSupportedWhenNothingStarts) {
     EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=KDE"));
     EXPECT_THAT(choice.message, HasSubstr("first: first is not there"));
     EXPECT_THAT(choice.message, HasSubstr("second sessions"));
+}
+
+TEST(SourceChoice, StopsAtASourceThatWaitsForTheUser) {
+    std::vector<std::string> tried;
+    SourceCandidate waiting = Probe{&tried, "waiting", true, false}.candidate();
+    waiting.start = [&tried](const SessionEnvironment&, std::ostream&,
+                             std::string&) -> std::unique_ptr<LiveSource> {
+        tried.push_back("waiting");
+        throw SourceNeedsUser("log in again");
+    };
+    const std::vector<SourceCandidate> candidates{waiting, Probe{&tried, "later", true, true}.candidate()};
+    std::ostringstream warnings;
+    const SourceChoice choice = chooseSource(SessionEnvironment{}, candidates, warnings, [] {});
+    EXPECT_EQ(choice.source, nullptr);
+    EXPECT_EQ(choice.exitStatus, sourceNeedsUserStatus);
+    EXPECT_EQ(choice.message, "");
+    EXPECT_THAT(tried, ::testing::ElementsAre("waiting"));
 }
 
 TEST(SessionEnvironment, MatchesEachDesktopOfTheListIgnoringCase) {

@@ -4,6 +4,7 @@ Usage: test_install.py <build folder>
 """
 
 import glob
+import json
 import os
 import subprocess
 import sys
@@ -12,6 +13,14 @@ import unittest
 
 BUILD = None
 APP_ID = "com.kestrelbay.Kestrelbay"
+EXTENSION_UUID = "kestrelbay@kestrelbay.com"
+# Where each GNOME Shell extension format goes, under share/, and the Shell
+# versions it is for: GNOME finds the first as a system extension; Kestrelbay
+# installs the second per user on GNOME 43 and 44.
+EXTENSION_FORMATS = {
+    "gnome-shell/extensions/" + EXTENSION_UUID: (["45", "46", "47", "48", "49"], "export default class"),
+    "kestrelbay/gnome-shell/legacy/" + EXTENSION_UUID: (["43", "44"], "function init()"),
+}
 PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
@@ -79,6 +88,14 @@ class InstalledTree(unittest.TestCase):
             described = run("file", png).stdout
             self.assertIn(f"PNG image data, {size} x {size}", described)
 
+    def test_both_gnome_shell_extension_formats(self):
+        for folder, (versions, entry_point) in EXTENSION_FORMATS.items():
+            with open(os.path.join(self.share, folder, "metadata.json")) as file:
+                metadata = json.load(file)
+            self.assertEqual((metadata["uuid"], metadata["shell-version"]), (EXTENSION_UUID, versions))
+            with open(os.path.join(self.share, folder, "extension.js")) as file:
+                self.assertIn(entry_point, file.read())
+
 
 class DebianPackage(unittest.TestCase):
     def test_package_installs_with_dpkg_and_its_binary_starts(self):
@@ -89,6 +106,10 @@ class DebianPackage(unittest.TestCase):
             fields = run("dpkg-deb", "--field", packages[0], "Package", "Depends").stdout
             self.assertIn("Package: kestrelbay", fields)
             self.assertIn("libqt6widgets6", fields)
+            contents = run("dpkg-deb", "--contents", packages[0]).stdout
+            for folder in EXTENSION_FORMATS:
+                for name in ("extension.js", "metadata.json"):
+                    self.assertIn("./usr/share/%s/%s\n" % (folder, name), contents)
             # A private dpkg database, so the test never changes this machine's packages.
             root = os.path.join(tmp, "root")
             admin = os.path.join(root, "var/lib/dpkg")

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shell_extension.h"
+
+#include <QDBusConnection>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrelbay::gnome {
+
+// What decides whether our extension can serve this session.
+struct ExtensionFacts {
+    std::optional<ExtensionState> state; // nothing when the running Shell does not know it
+    bool listedEnabled = false;          // in org.gnome.shell enabled-extensions
+    bool listedDisabled = false;         // in org.gnome.shell disabled-extensions: the user turned it off
+    bool userExtensionsOff = false;      // org.gnome.shell disable-user-extensions
+    bool matchingCopyInstalled = false;  // the copy the Shell would load at login fits this Shell
+};
+
+enum class SetupAction {
+    Monitor,          // active now
+    EnableNow,        // loaded, never turned on (a packaged copy): the Shell can start it at once
+    InstallForLogin,  // install (when needed) and list it; the Shell loads it at the next login
+    LeaveTurnedOff,   // the user turned it off: say how to turn it on, change nothing
+    UserExtensionsOff,
+    ShellFailed,      // the Shell knows it but will not run it
+};
+
+SetupAction planSetup(const ExtensionFacts& facts);
+
+// Where the two formats are: the ES module one for GNOME 45 and later, the
+// legacy one for 43 and 44.
+struct ExtensionFiles {
+    std::filesystem::path esModules;
+    std::filesystem::path legacy;
+    // Next to the running binary: <bin>/../share/..., installed or built.
+    static ExtensionFiles besideExecutable();
+};
+
+struct SetupResult {
+    bool ready = false;
+    std::string title; // when not ready: a short headline, and what the user can do
+    std::string details;
+};
+
+// Checks through the running Shell whether our extension is active and, if
+// it is not, does what it safely can (installs it for the user, lists it as
+// enabled, or starts a loaded copy) and says what is left for the user.
+// Nothing and a reason in error when the Shell cannot be asked at all.
+std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const ExtensionFiles& files,
+                                                 std::string& error);
+
+} // namespace kestrelbay::gnome

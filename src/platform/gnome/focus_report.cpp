@@ -1,0 +1,29 @@
+#include "focus_report.h"
+
+#include "platform/desktop/app_id_naming.h"
+#include "platform/desktop/process_name.h"
+#include "platform/desktop/safe_text.h"
+
+namespace kestrelbay {
+
+std::optional<AppIdentity> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report) {
+    const std::string appId = safeText(report.appId, maxTextBytes);
+    // The Shell names windows it could not match to an entry "window:N": a
+    // different number for each window, so no name for an application.
+    if (!appId.empty() && !appId.starts_with("window:")) {
+        const std::string id(withoutDesktopSuffix(appId));
+        std::string name = safeText(report.appName, maxTextBytes);
+        if (!id.empty() && !name.empty())
+            return AppIdentity{std::move(name), id};
+        if (!id.empty())
+            return identityForAppId(entries, id);
+    }
+    for (const std::string* candidate : {&report.sandboxedAppId, &report.wmClass})
+        if (AppIdentity identity = identityForAppId(entries, *candidate); identity.id)
+            return identity;
+    if (std::optional<std::string> process = processName(report.pid))
+        return AppIdentity{std::move(process), std::nullopt};
+    return std::nullopt;
+}
+
+} // namespace kestrelbay

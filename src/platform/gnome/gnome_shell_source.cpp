@@ -1,0 +1,177 @@
+#include "gnome_shell_source.h"
+
+#include "shell_extension.h"
+
+#include <QDBusConnectionInterface>
+
+namespace kestrelbay::gnome {
+namespace {
+
+constexpr int callTimeoutMs = 10000;
+
+} // namespace
+
+std::optional<FocusReport> focusReportFrom(const QList<QVariant>& arguments, std::string& error) {
+    const auto isText = [&](int index) { return arguments.at(index).metaType() == QMetaType::fromType<QString>(); };
+    if (arguments.size() != 6 || !isText(0) || !isText(1) || !isText(2) || !isText(3) || !isText(4) ||
+        arguments.at(5).metaType() != QMetaType::fromType<uint>()) {
+        error = "expected five texts and a pid (sssssu), got " + std::to_string(arguments.size()) + " values of other types";
+        return std::nullopt;
+    }
+    FocusReport report;
+    report.appId = arguments.at(0).toString().toStdString();
+    report.appName = arguments.at(1).toString().toStdString();
+    report.wmClass = arguments.at(2).toString().toStdString();
+    report.sandboxedAppId = arguments.at(3).toString().toStdString();
+    report.title = arguments.at(4).toString().toStdString();
+    report.pid = arguments.at(5).toUInt();
+    return report;
+}
+
+std::unique_ptr<GnomeShellSource> GnomeShellSource::start(QDBusConnection bus, std::ostream& warnings,
+                                                          std::string& error) {
+    std::unique_ptr<GnomeShellSource> source(new GnomeShellSource(std::move(bus), warnings));
+    if (!source->subscribe(error))
+        return nullptr;
+    // Subscribed first, so that no change is lost between this answer and the
+    // first signal; a signal that repeats what this answer says is no change.
+    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "GetFocus");
+    const QDBusMessage reply = source->bus_.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        error = "Kestrelbay's GNOME Shell extension did not answer: " + reply.errorMessage().toStdString();
+        return nullptr;
+    }
+    std::string malformed;
+    const std::optional<FocusReport> current = focusReportFrom(reply.arguments(), malformed);
+    if (!current) {
+        error = "Kestrelbay's GNOME Shell extension answered in an unknown form: " + malformed;
+        return nullptr;
+    }
+    source->lastApp_ = identityForFocus(source->entries_, *current);
+    return source;
+}
+
+GnomeShellSource::GnomeShellSource(QDBusConnection bus, std::ostream& warnings)
+    : bus_(std::move(bus)), warnings_(warnings),
+      shellWatcher_(shellService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {}
+
+GnomeShellSource::~GnomeShellSource() {
+    bus_.disconnect(shellService, focusWatchPath, focusWatchInterface, "FocusChanged", this,
+                    SLOT(onFocusChanged(QDBusMessage)));
+    bus_.disconnect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
+                    SLOT(onExtensionStateChanged(QDBusMessage)));
+}
+
+bool GnomeShellSource::subscribe(std::string& error) {
+    connect(&shellWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &GnomeShellSource::onShellOwnerChanged);
+    shellOwner_ = bus_.interface()->serviceOwner(shellService).value();
+    if (shellOwner_.isEmpty()) {
+        error = "GNOME Shell is not on the session bus (no owner of org.gnome.Shell)";
+        return false;
+    }
+    // Naming the Shell's well-known name makes the bus deliver only what its
+    // owner sends; fromShell checks again, against the owner we know.
+    if (!bus_.connect(shellService, focusWatchPath, focusWatchInterface, "FocusChanged", this,
+                      SLOT(onFocusChanged(QDBusMessage))) ||
+        !bus_.connect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
+                      SLOT(onExtensionStateChanged(QDBusMessage)))) {
+        error = "cannot listen to GNOME Shell on the session bus: " + bus_.lastError().message().toStdString();
+        return false;
+    }
+    return true;
+}
+
+void GnomeShellSource::run(LostHandler lost) {
+    lost_ = std::move(lost);
+    running_ = true;
+    while (!beforeRun_.empty()) {
+        const AppIdentity identity = std::move(beforeRun_.front());
+        beforeRun_.pop_front();
+        deliver(identity);
+    }
+}
+
+ActivationSource::Token GnomeShellSource::addObserver(Callback callback) {
+    observers_.emplace(++lastToken_, std::move(callback));
+    return lastToken_;
+}
+
+void GnomeShellSource::removeObserver(Token token) { observers_.erase(token); }
+
+bool GnomeShellSource::fromShell(const QDBusMessage& message) {
+    if (!shellOwner_.isEmpty() && message.service() == shellOwner_)
+        return true;
+    // The owner may have changed before we were told: ask the bus, which knows.
+    const QString owner = bus_.interface()->serviceOwner(shellService).value();
+    if (owner.isEmpty() || message.service() != owner)
+        return false;
+    shellOwner_ = owner;
+    return true;
+}
+
+void GnomeShellSource::onFocusChanged(const QDBusMessage& message) {
+    if (!fromShell(message))
+        return;
+    std::string malformed;
+    if (const std::optional<FocusReport> report = focusReportFrom(message.arguments(), malformed))
+        activate(*report);
+    else
+        warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: " << malformed << '\n'
+                  << std::flush;
+}
+
+void GnomeShellSource::activate(const FocusReport& report) {
+    // No window in front (the overview, a closed window) changes nothing: the
+    // next window of the same application is no new activation.
+    const std::optional<AppIdentity> identity = identityForFocus(entries_, report);
+    if (!identity || identity == lastApp_)
+        return;
+    lastApp_ = identity;
+    if (running_)
+        deliver(*identity);
+    else
+        beforeRun_.push_back(*identity);
+}
+
+void GnomeShellSource::deliver(const AppIdentity& identity) {
+    const ActivationNotification notification{RunningApplication{identity.name, identity.id}};
+    // An observer may remove itself or others while being called.
+    const auto observers = observers_;
+    for (const auto& [token, callback] : observers)
+        if (observers_.contains(token))
+            callback(notification);
+}
+
+void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (!fromShell(message) || arguments.size() != 2 || arguments.at(0).toString() != extensionUuid)
+        return;
+    // The Shell passes through intermediate states while it loads an
+    // extension, all inside one call: its answer now is the settled state.
+    const QDBusMessage info = bus_.call(
+        QDBusMessage::createMethodCall(shellService, shellPath, extensionsInterface, "GetExtensionInfo")
+            << QString(extensionUuid),
+        QDBus::Block, callTimeoutMs);
+    if (info.type() != QDBusMessage::ReplyMessage || info.arguments().isEmpty())
+        return; // a Shell on its way out; its successor is followed by owner
+    const QVariantMap details = qdbus_cast<QVariantMap>(info.arguments().first());
+    if (details.value("state").toInt() == static_cast<int>(ExtensionState::Enabled))
+        return;
+    lose("Kestrelbay: Kestrelbay's GNOME Shell extension (" + std::string(extensionUuid) +
+         ") was turned off, so Kestrelbay can no longer see which application is active. To go on, run\n"
+         "  gnome-extensions enable " +
+         std::string(extensionUuid) + "\nand start Kestrelbay again.");
+}
+
+void GnomeShellSource::onShellOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+    shellOwner_ = newOwner;
+    if (newOwner.isEmpty())
+        warnings_ << "Kestrelbay: GNOME Shell left the session bus; waiting for it to come back\n" << std::flush;
+}
+
+void GnomeShellSource::lose(const std::string& message) {
+    if (lost_)
+        std::exchange(lost_, nullptr)(message);
+}
+
+} // namespace kestrelbay::gnome

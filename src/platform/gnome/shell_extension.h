@@ -1,0 +1,27 @@
+#pragma once
+
+namespace kestrelbay::gnome {
+
+// Our extension and what it and GNOME Shell offer on the session bus.
+inline constexpr char extensionUuid[] = KESTRELBAY_EXTENSION_UUID;
+inline constexpr char shellService[] = "org.gnome.Shell";
+inline constexpr char shellPath[] = "/org/gnome/Shell";
+inline constexpr char shellInterface[] = "org.gnome.Shell";
+inline constexpr char extensionsInterface[] = "org.gnome.Shell.Extensions";
+inline constexpr char focusWatchPath[] = "/com/kestrelbay/Kestrelbay/FocusWatch";
+inline constexpr char focusWatchInterface[] = "com.kestrelbay.Kestrelbay.FocusWatch";
+
+// org.gnome.Shell.Extensions "state" values (GNOME 43 calls 2 DISABLED, 45
+// and later INACTIVE).
+enum class ExtensionState {
+    Enabled = 1,
+    Disabled = 2,
+    Error = 3,
+    OutOfDate = 4,
+    Downloading = 5,
+    Initialized = 6,
+    Deactivating = 7,
+    Activating = 8,
+};
+
+} // namespace kestrelbay::gnome
