@@ -44,53 +44,55 @@ std::unique_ptr<LiveSource> startWlroots(const SessionEnvironment& session, std:
         return nullptr;
     return std::make_unique<SocketLiveSource<WlrootsActivationSource>>(std::move(source),
                                                                        "the Wayland compositor");
-    bool isPlasmaWayland(const SessionEnvironment& session) {
-        return session.isWayland() && session.desktopIs("KDE");
-    }
+}
 
-    class KWinLiveSource final : public LiveSource {
-      public:
-        explicit KWinLiveSource(std::unique_ptr<KWinActivationSource> source) : source_(std::move(source)) {}
-        ActivationSource& activations() override { return *source_; }
-        void run(LostHandler lost) override { source_->run(std::move(lost)); }
+bool isPlasmaWayland(const SessionEnvironment& session) {
+    return session.isWayland() && session.desktopIs("KDE");
+}
 
-      private:
-        std::unique_ptr<KWinActivationSource> source_;
-    };
+class KWinLiveSource final : public LiveSource {
+  public:
+    explicit KWinLiveSource(std::unique_ptr<KWinActivationSource> source) : source_(std::move(source)) {}
+    ActivationSource& activations() override { return *source_; }
+    void run(LostHandler lost) override { source_->run(std::move(lost)); }
 
-    std::unique_ptr<LiveSource> startKWin(const SessionEnvironment&, std::ostream& warnings,
-                                          std::string& error) {
-        const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-        std::unique_ptr<KWinActivationSource> source = KWinActivationSource::start(
-            QDBusConnection::sessionBus(), runtimeDirectory ? runtimeDirectory : "", warnings, error);
-        if (!source)
-            return nullptr;
-        return std::make_unique<KWinLiveSource>(std::move(source));
-    }
-    bool isGnomeWayland(const SessionEnvironment& session) {
-        return session.isWayland() && session.desktopIs("GNOME");
-    }
+  private:
+    std::unique_ptr<KWinActivationSource> source_;
+};
 
-    // Our Shell extension must be active first; when it is not, the user hears
-    // what was done and what is left for them, and Kestrelbay records nothing.
-    std::unique_ptr<LiveSource> startGnomeShell(const SessionEnvironment&, std::ostream& warnings,
-                                                std::string& error) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        const std::optional<gnome::SetupResult> setup =
-            gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), error);
-        if (!setup)
-            return nullptr;
-        if (!setup->ready) {
-            warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
-            QtDialogs dialogs;
-            dialogs.runAlert(Alert{QString::fromStdString(setup->title),
-                                   QString::fromStdString(setup->details),
-                                   AlertStyle::Warning,
-                                   {}});
-            throw SourceNeedsUser(setup->title);
-        }
-        return gnome::GnomeShellSource::start(bus, warnings, error);
+std::unique_ptr<LiveSource> startKWin(const SessionEnvironment&, std::ostream& warnings, std::string& error) {
+    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+    std::unique_ptr<KWinActivationSource> source = KWinActivationSource::start(
+        QDBusConnection::sessionBus(), runtimeDirectory ? runtimeDirectory : "", warnings, error);
+    if (!source)
+        return nullptr;
+    return std::make_unique<KWinLiveSource>(std::move(source));
+}
+
+bool isGnomeWayland(const SessionEnvironment& session) {
+    return session.isWayland() && session.desktopIs("GNOME");
+}
+
+// Our Shell extension must be active first; when it is not, the user hears
+// what was done and what is left for them, and Kestrelbay records nothing.
+std::unique_ptr<LiveSource> startGnomeShell(const SessionEnvironment&, std::ostream& warnings,
+                                            std::string& error) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const std::optional<gnome::SetupResult> setup =
+        gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), error);
+    if (!setup)
+        return nullptr;
+    if (!setup->ready) {
+        warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
+        QtDialogs dialogs;
+        dialogs.runAlert(Alert{QString::fromStdString(setup->title),
+                               QString::fromStdString(setup->details),
+                               AlertStyle::Warning,
+                               {}});
+        throw SourceNeedsUser(setup->title);
     }
+    return gnome::GnomeShellSource::start(bus, warnings, error);
+}
 
 } // namespace
 
