@@ -166,7 +166,7 @@ class GnomeShellSessions(unittest.TestCase):
         """Waits for Kestrelbay's alert on the Shell and closes it as a user
         would, again until Kestrelbay ends: a window asked to close before
         its client is ready for that stays open."""
-        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'kestrelbay')"
+        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
         wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
                  "the alert")
         self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")

@@ -158,6 +158,26 @@ KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(log
         QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
     if (!bus_->isConnected())
         throw std::runtime_error("cannot connect to the private bus " + busAddress_);
+    // Plasma's panel hosts tray items over D-Bus; without a host the app
+    // would open its events window, which takes the focus.
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    ChildProcess::Options watcherOptions;
+    watcherOptions.environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
+    watcherOptions.logFile = logDirectory_ + "/tray-watcher.log";
+    watcherOptions.stdoutPipe = fds[1];
+    trayWatcher_ = ChildProcess({"/usr/bin/python3", TRAY_WATCHER}, watcherOptions);
+    close(fds[1]);
+    std::string ready;
+    try {
+        ready = readLine(fds[0], 20s);
+    } catch (...) {
+        close(fds[0]);
+        throw;
+    }
+    close(fds[0]);
+    if (ready != "ready")
+        throw std::runtime_error("the tray watcher did not start; see tray-watcher.log");
     driver_ = std::make_unique<Driver>();
     bus_->registerVirtualObject(QStringLiteral("/Driver"), driver_.get());
     startKWin();
@@ -168,6 +188,7 @@ KWinSession::~KWinSession() {
     bus_->unregisterObject(QStringLiteral("/Driver"));
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
+    trayWatcher_.stop(SIGTERM);
     busDaemon_.stop(SIGTERM);
 }
 

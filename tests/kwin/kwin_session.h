@@ -60,6 +60,7 @@ class KWinSession {
     int kwinStarts_ = 0;
     int scriptRuns_ = 0;
     ChildProcess busDaemon_;
+    ChildProcess trayWatcher_;
     ChildProcess kwin_;
     QString connectionName_;
     std::unique_ptr<QDBusConnection> bus_;
