@@ -1,4 +1,4 @@
-// The CSV text of any records: a plain RFC 4180 reader gets back every
+// What csvString writes for any records: a plain RFC 4180 reader gets back every
 // field, in order, whatever quotes, commas and line breaks the names hold.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
