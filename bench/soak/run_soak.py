@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""A long run of the real binary on a private X desktop (Xvfb, openbox and a
-tray): 100,000 application switches, one at a time, each waited for on
-Kestrelbay's standard output, with its resident memory, open file
-descriptors and the X server's resources for its connections sampled along
-the way. Run by hand after a build (bench/soak/run builds and installs first):
+"""A long run of the real binary on a private desktop: 100,000 application
+switches, one at a time, each waited for on Kestrelbay's standard output,
+with its resident memory and open file descriptors sampled along the way,
+and the X server's resources for its connections (X11) or the compositor's
+memory (sway). Run by hand after a build (bench/soak/run builds and installs
+first; the sway soak runs as root, sway itself as nobody):
 
-    bench/soak/run_soak.py [--build-dir build] [--switches 100000] [--every 10000] [--write bench/soak/RESULTS.md]
+    bench/soak/run_soak.py [--desktop x11|sway] [--build-dir build] [--switches 100000] [--every 10000]
+                           [--write bench/soak/RESULTS.md]
 
 Goals: RSS within 1 MiB of its value after the first 1,000 switches, no
 growth in descriptors or X resources, every switch printed.
@@ -14,12 +16,17 @@ import argparse
 import os
 import queue
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "scripts", "lib"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "wayland"))
+import run_bench as wayland_bench  # noqa: E402
 from virtual_desktop import VirtualDesktop  # noqa: E402
 
 # Per-client counts that xrestop prints; the byte totals are estimates, shown beside them.
@@ -65,52 +72,182 @@ def status_kib(pid, key):
     return 0
 
 
-def sample(desktop, pid, ours, done, seconds):
-    clients = x_clients(desktop)
-    counts = {key: sum(clients.get(base, {}).get(key, 0) for base in ours) for key in X_COUNTS}
-    return {
-        "switches": done,
-        "seconds": seconds,
-        "rss_kib": status_kib(pid, "VmRSS"),
-        "fds": len(os.listdir(f"/proc/{pid}/fd")),
-        "x_resources": sum(counts.values()),
-        "x_bytes": sum(clients.get(base, {}).get("total bytes", 0) for base in ours),
-        "x_detail": counts,
-        "connections": sum(1 for base in ours if base in clients),
-    }
+def sample(pid, done, seconds):
+    return {"switches": done, "seconds": seconds, "rss_kib": status_kib(pid, "VmRSS"),
+            "fds": len(os.listdir(f"/proc/{pid}/fd"))}
+
+
+class X11Session:
+    """Xvfb, openbox and trayer; three stand-in windows activated through openbox."""
+
+    label = "Xvfb with openbox and trayer"
+
+    def __init__(self, build_dir):
+        self.driver_path = os.path.join(build_dir, "bin", "x11_driver")
+        self.desktop = None
+
+    def required(self):
+        return [self.driver_path]
+
+    def start(self):
+        self.desktop = VirtualDesktop(width=800, height=600, tray=True).start()
+        self.drive = Driver(self.driver_path, self.desktop)
+        self.names = {}
+        for instance, name in (("alpha", "Alpha"), ("beta", "Beta"), ("gamma", "Gamma")):
+            self.names[int(self.drive(f"map {instance} {name}"))] = name
+        self.windows = list(self.names)
+        self.drive(f"activate {self.windows[0]}")
+        self.drive("sync")
+        self.before = set(x_clients(self.desktop))
+        self.home = self.desktop.home
+        return self.desktop.env(LANG="C.UTF-8", TZ="UTC")
+
+    def started(self):
+        self.desktop.wait_for(lambda: self.desktop.tray_icon("kestrelbay"), 30, "the tray icon to dock")
+        # Our connections are the clients that appeared when Kestrelbay started.
+        self.ours = set(x_clients(self.desktop)) - self.before
+
+    def switch(self, index):
+        target = self.windows[index % len(self.windows)]
+        self.drive(f"activate {target}")
+        return self.names[target]
+
+    def sample(self, pid):
+        clients = x_clients(self.desktop)
+        counts = {key: sum(clients.get(base, {}).get(key, 0) for base in self.ours) for key in X_COUNTS}
+        return {
+            "resources": sum(counts.values()),
+            "resources_text": f"{sum(counts.values())}, ~{sum(clients.get(b, {}).get('total bytes', 0) for b in self.ours):,} B",
+            "detail": counts,
+            "connections": sum(1 for base in self.ours if base in clients),
+        }
+
+    resources_heading = "X resources (count, bytes)"
+    resources_goal = "no growth in X resources"
+
+    def notes(self, samples):
+        detail = ", ".join(f"{key} {value}" for key, value in samples[-1]["detail"].items() if value)
+        return (f"The X resources are those of Kestrelbay's {samples[0]['connections']} connections (its "
+                f"watcher's and Qt's), per `xrestop -b`.", f"X resources at the end, by kind: {detail}.")
+
+    def stop(self):
+        if self.desktop:
+            self.desktop.stop()
+
+
+class SwaySession:
+    """Headless sway (as nobody) with a tray watcher on a private bus; three
+    toplevels of tests/wayland's client, focused through sway's IPC."""
+
+    label = "headless sway with a D-Bus tray watcher"
+
+    def __init__(self, build_dir):
+        self.client_path = os.path.join(build_dir, "bin", "wayland_test_client")
+        self.children = []
+        self.sway = None
+        self.home = tempfile.mkdtemp(prefix="kestrelbay-soak-")
+        self.runtime = tempfile.mkdtemp(prefix="kestrelbay-soak-sway-")
+
+    def required(self):
+        return [self.client_path]
+
+    def start(self):
+        if os.geteuid() != 0:
+            raise SystemExit("the sway soak runs as root: sway itself runs as nobody")
+        self.log = open(os.path.join(self.home, "sway.log"), "w")
+        self.sway, wayland, ipc_path = wayland_bench.start_sway(self.runtime, self.log)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "LANG": "C.UTF-8", "TZ": "UTC",
+               "XDG_CONFIG_HOME": os.path.join(self.home, "config"), "XDG_DATA_HOME": os.path.join(self.home, "data"),
+               "XDG_CACHE_HOME": os.path.join(self.home, "cache"), "XDG_RUNTIME_DIR": self.runtime,
+               "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg",
+               "WAYLAND_DISPLAY": wayland, "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway",
+               "SWAYSOCK": ipc_path, "QT_QPA_PLATFORM": "wayland"}
+        # The system's python: the watcher needs its GObject bindings.
+        tray = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "tests", "dbus", "tray_session.py")],
+                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.tray = tray
+        address = tray.stdout.readline().strip()
+        if not address:
+            raise SystemExit("the private bus with its tray watcher did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.client = wayland_bench.Client(self.client_path, env)
+        self.children.append(self.client)
+        self.names = ["Alpha", "Beta", "Gamma"]
+        for name in self.names:
+            self.client.open(name.lower(), name)
+        # It reports every activation; unread, its pipe would fill and stall it.
+        threading.Thread(target=lambda: self.client.process.stdout.read(), daemon=True).start()
+        self.ipc = wayland_bench.SwayIpc(ipc_path)
+        self.ipc.run(self.focus(self.names[0]))
+        return env
+
+    @staticmethod
+    def focus(name):
+        return f'[app_id="^{name}$"] focus'
+
+    def started(self):
+        pass
+
+    def switch(self, index):
+        name = self.names[index % len(self.names)]
+        self.ipc.run(self.focus(name))
+        return name
+
+    def sample(self, pid):
+        # Our side of the Wayland and D-Bus connections shows in our own
+        # descriptors and memory; sway's memory shows what it keeps for us.
+        return {"resources": wayland_bench.status(self.sway.pid, "VmRSS"),
+                "resources_text": f"{wayland_bench.status(self.sway.pid, 'VmRSS') / 1024:.2f} MiB",
+                "threads": len(os.listdir(f"/proc/{pid}/task"))}
+
+    resources_heading = "sway's RSS"
+    resources_goal = None
+
+    def notes(self, samples):
+        return (f"sway {sway_version()} runs as nobody with the pixman renderer; Kestrelbay is a Qt Wayland "
+                f"client with its icon on a private bus's StatusNotifierWatcher. Kestrelbay's threads: "
+                f"{samples[0]['threads']} → {samples[-1]['threads']}.", "")
+
+    def stop(self):
+        for child in reversed(self.children):
+            child.stop()
+        if getattr(self, "tray", None):
+            self.tray.stdin.close()
+            self.tray.wait(10)
+        if self.sway:
+            self.sway.terminate()
+            self.sway.wait(10)
+        shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def sway_version():
+    out = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout
+    match = re.search(r"(\d+\.\d+(\.\d+)?)", out)
+    return match.group(1) if match else "?"
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--desktop", choices=("x11", "sway"), default="x11")
     parser.add_argument("--switches", type=int, default=100000)
     parser.add_argument("--every", type=int, default=10000)
     parser.add_argument("--write", default="")
     args = parser.parse_args()
 
     binary = os.path.join(args.build_dir, "bin", "kestrelbay")
-    driver_path = os.path.join(args.build_dir, "bin", "x11_driver")
-    for path in (binary, driver_path):
+    session = (X11Session if args.desktop == "x11" else SwaySession)(args.build_dir)
+    for path in [binary] + session.required():
         if not os.access(path, os.X_OK):
             raise SystemExit(f"{path} is missing: build first")
 
-    desktop = VirtualDesktop(width=800, height=600, tray=True).start()
     try:
-        drive = Driver(driver_path, desktop)
-        names = {}
-        for instance, name in (("alpha", "Alpha"), ("beta", "Beta"), ("gamma", "Gamma")):
-            names[int(drive(f"map {instance} {name}"))] = name
-        windows = list(names)
-        drive(f"activate {windows[0]}")
-        drive("sync")
-
-        # Our connections are the clients that appear when Kestrelbay starts.
-        before = set(x_clients(desktop))
+        env = session.start()
         lines = queue.Queue()
-        stderr_path = os.path.join(desktop.home, "kestrelbay.stderr")
+        stderr_path = os.path.join(session.home, "kestrelbay.stderr")
         with open(stderr_path, "w") as stderr:
-            app = desktop.spawn([binary], env=desktop.env(LANG="C.UTF-8", TZ="UTC"), stdout=subprocess.PIPE,
-                                stderr=stderr, text=True, bufsize=1)
+            app = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=stderr, text=True, bufsize=1)
 
         def read():
             for line in app.stdout:
@@ -120,22 +257,17 @@ def main():
         threading.Thread(target=read, daemon=True).start()
         if lines.get(timeout=30) != "Kestrelbay: Monitoring started":
             raise SystemExit("Kestrelbay did not start")
-        desktop.wait_for(lambda: desktop.tray_icon("kestrelbay"), 30, "the tray icon to dock")
-        ours = set(x_clients(desktop)) - before
+        session.started()
 
         samples, missed, wrong = [], 0, []
         started = time.monotonic()
-        current = 0
         for done in range(1, args.switches + 1):
             # Round robin over three applications: every request is a switch.
-            current = (current + 1) % len(windows)
-            target = windows[current]
-            drive(f"activate {target}")
+            expected = "Kestrelbay: " + session.switch(done)
             try:
                 line = lines.get(timeout=10)
             except queue.Empty:
                 line = ""
-            expected = f"Kestrelbay: {names[target]}"
             if line is None:
                 raise SystemExit(f"Kestrelbay ended after {done - 1} switches; see {stderr_path}")
             if not line:
@@ -143,15 +275,16 @@ def main():
             elif line.removesuffix(" *") != expected:
                 wrong.append((done, line, expected))
             if done == 1000 or done % args.every == 0:
-                row = sample(desktop, app.pid, ours, done, time.monotonic() - started)
+                row = sample(app.pid, done, time.monotonic() - started)
+                row.update(session.sample(app.pid))
                 samples.append(row)
                 print(f"{done:>7} switches  {row['seconds']:7.0f} s  RSS {row['rss_kib'] / 1024:6.2f} MiB  "
-                      f"fds {row['fds']:3}  X resources {row['x_resources']:4} (~{row['x_bytes']} bytes, "
-                      f"{row['connections']} connections)  missed {missed}  wrong {len(wrong)}", flush=True)
+                      f"fds {row['fds']:3}  {session.resources_heading} {row['resources_text']}  "
+                      f"missed {missed}  wrong {len(wrong)}", flush=True)
         app.terminate()
         app.wait(10)
     finally:
-        desktop.stop()
+        session.stop()
 
     base = samples[0]
     worst = max(abs(row["rss_kib"] - base["rss_kib"]) for row in samples)
@@ -162,29 +295,34 @@ def main():
          worst <= 1024),
         ("no growth in open descriptors", f"{base['fds']} → {samples[-1]['fds']}",
          max(row["fds"] for row in samples) <= base["fds"]),
-        ("no growth in X resources", f"{base['x_resources']} → {samples[-1]['x_resources']}",
-         max(row["x_resources"] for row in samples) <= base["x_resources"]),
     ]
-    table = ["| switches | elapsed | RSS | open fds | X resources (count, bytes) |", "|---|---|---|---|---|"]
+    if session.resources_goal:
+        verdicts.append((session.resources_goal, f"{base['resources']} → {samples[-1]['resources']}",
+                         max(row["resources"] for row in samples) <= base["resources"]))
+    table = [f"| switches | elapsed | RSS | open fds | {session.resources_heading} |", "|---|---|---|---|---|"]
     for row in samples:
         table.append(f"| {row['switches']:,} | {row['seconds']:.0f} s | {row['rss_kib'] / 1024:.2f} MiB | "
-                     f"{row['fds']} | {row['x_resources']}, ~{row['x_bytes']:,} B |")
+                     f"{row['fds']} | {row['resources_text']} |")
     goals = ["| goal | measured | met |", "|---|---|---|"]
     goals += [f"| {what} | {value} | {'yes' if ok else 'NO'} |" for what, value, ok in verdicts]
-    detail = ", ".join(f"{key} {value}" for key, value in samples[-1]["x_detail"].items() if value)
-    report = "\n".join(table) + "\n\n" + "\n".join(goals) + f"\n\nX resources at the end, by kind: {detail}.\n"
+    setup, closing = session.notes(samples)
+    report = "\n".join(table) + "\n\n" + "\n".join(goals) + "\n"
+    if closing:
+        report += "\n" + closing + "\n"
     for done, line, expected in wrong[:10]:
         report += f"\nswitch {done}: printed {line!r}, expected {expected!r}"
     print()
     print(report)
     if args.write:
+        elapsed = samples[-1]["seconds"]
         with open(args.write, "w") as out:
-            out.write("# Soak: 100,000 application switches\n\n")
-            out.write(f"One run of `bench/soak/run_soak.py` on Xvfb with openbox and trayer, {os.cpu_count()} "
-                      f"cores shared with other work, build `{args.build_dir}`; samples after 1,000 switches "
-                      f"and every {args.every:,}. The X resources are those of Kestrelbay's "
-                      f"{samples[0]['connections']} connections (its watcher's and Qt's), per `xrestop -b`.\n\n")
+            out.write(f"# Soak: {args.switches:,} application switches on {session.label}\n\n")
+            out.write(f"One run of `bench/soak/run_soak.py --desktop {args.desktop}`, {os.cpu_count()} cores "
+                      f"shared with other work, build `{args.build_dir}`; samples after 1,000 switches and every "
+                      f"{args.every:,}. {setup}\n\n")
             out.write(report)
+            out.write(f"\nThe run took {elapsed:,.0f} s ({elapsed * 1000 / args.switches:.1f} ms a switch, each "
+                      f"waited for on standard output).\n")
     return 0 if all(ok for _, _, ok in verdicts) else 1
 
 
