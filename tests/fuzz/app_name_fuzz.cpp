@@ -7,6 +7,8 @@
 #include "platform/desktop/app_id_naming.h"
 #include "platform/desktop/safe_text.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <glib.h>
 
 #include <algorithm>

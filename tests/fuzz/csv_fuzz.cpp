@@ -7,6 +7,8 @@
 #include "platform/icu/icu_date_formatting.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <unordered_map>

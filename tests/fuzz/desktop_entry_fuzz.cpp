@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
 
 using namespace kestrelbay;
 

@@ -6,6 +6,8 @@
 #include "platform/xdg/desktop_entry_file.h"
 #include "platform/xdg/desktop_exec.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <glib.h>
 
 #include <QByteArray>

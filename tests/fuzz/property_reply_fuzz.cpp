@@ -7,6 +7,8 @@
 #include "platform/x11/property_reader.h"
 #include "platform/x11/wm_class.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

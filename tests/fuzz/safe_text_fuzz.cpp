@@ -6,6 +6,8 @@
 
 #include "platform/desktop/safe_text.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <glib.h>
 
 #include <string>

@@ -6,6 +6,9 @@
 #include "platform/desktop/safe_text.h"
 #include "platform/x11/wm_class.h"
 
+#include <cstddef>
+#include <cstdint>
+
 using namespace kestrelbay;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
