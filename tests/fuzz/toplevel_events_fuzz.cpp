@@ -1,0 +1,168 @@
+// Any sequence of wlr-foreign-toplevel events, as a compositor (or a client
+// that names its own windows) could send them, through the tracker of the
+// wlroots source: no crash, stored texts clean and capped, and the
+// applications delivered are exactly those a plain list of the activations
+// gives, in order, with repeats of one application dropped.
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "utf8_check.h"
+
+#include "platform/desktop/safe_text.h"
+#include "platform/wlroots/foreign_toplevel_tracker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace kestrelbay;
+
+namespace {
+
+// Case-blind, as the desktop-entry lookup is: two app ids can name one
+// application. No app id names none.
+AppIdentity nameOf(const std::string& appId) {
+    if (appId.empty())
+        return {};
+    std::string lower = appId;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return AppIdentity{lower, lower};
+}
+
+// What the events say, kept the simplest way: every toplevel's texts and
+// flags, and each activation after startup with the app id it turns out to
+// have once its toplevel is described.
+struct Model {
+    struct Toplevel {
+        std::string appId;
+        std::string title;
+        bool activated = false;
+        bool described = false;
+    };
+    struct Activation {
+        ForeignToplevelTracker::Handle handle;
+        std::optional<std::string> appId;
+    };
+    std::map<ForeignToplevelTracker::Handle, Toplevel> toplevels;
+    std::vector<Activation> activations;
+    bool starting = true;
+    std::optional<AppIdentity> baseline;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::FuzzInput input(data, size);
+    std::vector<AppIdentity> delivered;
+    ForeignToplevelTracker tracker(nameOf,
+                                   [&](const AppIdentity& identity) { delivered.push_back(identity); });
+    Model model;
+    std::uint64_t order = 0;
+    std::map<ForeignToplevelTracker::Handle, std::uint64_t> lastActivation;
+
+    while (!input.empty()) {
+        const auto verb = input.take<std::uint8_t>();
+        // Few handles, so that events meet the same toplevel often.
+        const ForeignToplevelTracker::Handle handle = input.take<std::uint8_t>() % 6;
+        const auto it = model.toplevels.find(handle);
+        Model::Toplevel* known = it == model.toplevels.end() ? nullptr : &it->second;
+        switch (verb % 8) {
+        case 0:
+            tracker.created(handle);
+            model.toplevels[handle] = {};
+            lastActivation.erase(handle);
+            break;
+        case 1:
+        case 2: {
+            const std::string_view text = input.takeText(input.take<std::uint8_t>() % 40);
+            if (verb % 8 == 1) {
+                tracker.appId(handle, text);
+                if (known)
+                    known->appId = safeText(text, maxTextBytes);
+            } else {
+                tracker.title(handle, text);
+                if (known)
+                    known->title = safeText(text, maxTextBytes);
+            }
+            break;
+        }
+        case 3:
+        case 4: {
+            const bool on = verb % 8 == 3;
+            tracker.activated(handle, on);
+            if (!known)
+                break;
+            if (on && !known->activated) {
+                lastActivation[handle] = ++order;
+                if (!model.starting)
+                    model.activations.push_back(
+                        {handle, known->described ? std::optional(known->appId) : std::nullopt});
+            }
+            known->activated = on;
+            break;
+        }
+        case 5:
+            tracker.done(handle);
+            if (known && !known->described) {
+                known->described = true;
+                for (Model::Activation& activation : model.activations)
+                    if (activation.handle == handle && !activation.appId)
+                        activation.appId = known->appId;
+            }
+            break;
+        case 6:
+            tracker.closed(handle);
+            std::erase_if(model.activations, [handle](const Model::Activation& activation) {
+                return activation.handle == handle && !activation.appId;
+            });
+            model.toplevels.erase(handle);
+            lastActivation.erase(handle);
+            break;
+        case 7:
+            if (!model.starting)
+                break;
+            tracker.startupComplete();
+            model.starting = false;
+            {
+                std::optional<ForeignToplevelTracker::Handle> front;
+                for (const auto& [h, toplevel] : model.toplevels)
+                    if (toplevel.activated && (!front || lastActivation[h] > lastActivation[*front]))
+                        front = h;
+                if (front)
+                    model.baseline = nameOf(model.toplevels[*front].appId);
+            }
+            break;
+        }
+    }
+
+    FUZZ_CHECK(tracker.toplevelCount() == model.toplevels.size());
+    for (const auto& [handle, toplevel] : model.toplevels) {
+        for (const auto& [stored, expected] : {std::pair(tracker.appIdOf(handle), toplevel.appId),
+                                               std::pair(tracker.titleOf(handle), toplevel.title)}) {
+            FUZZ_CHECK(stored && *stored == expected);
+            FUZZ_CHECK(stored->size() <= maxTextBytes && fuzz::isValidUtf8(*stored) &&
+                       fuzz::isFreeOfControls(*stored));
+        }
+    }
+
+    // The activations whose app id is known, up to the first that still waits
+    // for its toplevel's description, collapsed where one application repeats.
+    std::vector<AppIdentity> expected;
+    std::optional<AppIdentity> last = model.baseline;
+    for (const Model::Activation& activation : model.activations) {
+        if (!activation.appId)
+            break;
+        const AppIdentity identity = nameOf(*activation.appId);
+        if (identity == last)
+            continue;
+        expected.push_back(identity);
+        last = identity;
+    }
+    FUZZ_CHECK(delivered == expected);
+    return 0;
+}
