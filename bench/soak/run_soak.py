@@ -162,21 +162,15 @@ class SwaySession:
                "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg",
                "WAYLAND_DISPLAY": wayland, "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway",
                "SWAYSOCK": ipc_path, "QT_QPA_PLATFORM": "wayland"}
-        # The system's python: the watcher needs its GObject bindings.
-        tray = subprocess.Popen(["/usr/bin/python3", os.path.join(ROOT, "tests", "dbus", "tray_session.py")],
-                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.tray = tray
-        address = tray.stdout.readline().strip()
-        if not address:
-            raise SystemExit("the private bus with its tray watcher did not start")
-        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        tray = wayland_bench.TrayBus(env)
+        self.children.append(tray)
+        env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
         self.client = wayland_bench.Client(self.client_path, env)
         self.children.append(self.client)
         self.names = ["Alpha", "Beta", "Gamma"]
         for name in self.names:
             self.client.open(name.lower(), name)
-        # It reports every activation; unread, its pipe would fill and stall it.
-        threading.Thread(target=lambda: self.client.process.stdout.read(), daemon=True).start()
+        self.client.drain()
         self.ipc = wayland_bench.SwayIpc(ipc_path)
         self.ipc.run(self.focus(self.names[0]))
         return env
@@ -211,9 +205,6 @@ class SwaySession:
     def stop(self):
         for child in reversed(self.children):
             child.stop()
-        if getattr(self, "tray", None):
-            self.tray.stdin.close()
-            self.tray.wait(10)
         if self.sway:
             self.sway.terminate()
             self.sway.wait(10)

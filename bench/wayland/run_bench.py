@@ -132,9 +132,35 @@ class Client:
             if line.strip() == f"mapped {name}":
                 return
 
+    def drain(self):
+        """Once every window is open: the client reports each activation, and
+        unread its pipe would fill after a few thousand switches and stall it."""
+        threading.Thread(target=self.process.stdout.read, daemon=True).start()
+
     def stop(self):
         self.process.stdin.close()
         self.process.wait(5)
+
+
+class TrayBus:
+    """tests/dbus's private session bus with a tray watcher on it, as a panel
+    like waybar provides: without one Kestrelbay opens its events window
+    instead of a tray icon, and that window would be measured too."""
+
+    def __init__(self, env):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dbus",
+                              "tray_session.py")
+        # The system's python: the watcher needs its GObject bindings.
+        self.process = subprocess.Popen(["/usr/bin/python3", script], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.stop()
+            raise SystemExit("the private bus with its tray watcher did not start")
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(10)
 
 
 def tasks(pid):
@@ -229,10 +255,14 @@ def main():
                 "SWAYSOCK": ipc_path})
     children = []
     try:
+        tray = TrayBus(env)
+        children.append(tray)
+        env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
         client = Client(client_path, env)
         children.append(client)
         client.open("alpha", "Alpha")
         client.open("beta", "Beta")
+        client.drain()
         ipc = SwayIpc(ipc_path)
         focus = {"Alpha": "[app_id=\"^Alpha$\"] focus", "Beta": "[app_id=\"^Beta$\"] focus"}
         ipc.run(focus["Alpha"])
