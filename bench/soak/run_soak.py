@@ -233,6 +233,7 @@ def main():
         if not os.access(path, os.X_OK):
             raise SystemExit(f"{path} is missing: build first")
 
+    load = os.getloadavg()[0]
     try:
         env = session.start()
         lines = queue.Queue()
@@ -309,8 +310,8 @@ def main():
         with open(args.write, "w") as out:
             out.write(f"# Soak: {args.switches:,} application switches on {session.label}\n\n")
             out.write(f"One run of `bench/soak/run_soak.py --desktop {args.desktop}`, {os.cpu_count()} cores "
-                      f"shared with other work, build `{args.build_dir}`; samples after 1,000 switches and every "
-                      f"{args.every:,}. {setup}\n\n")
+                      f"(load average {load:.1f} at the start), build `{args.build_dir}`; samples after 1,000 "
+                      f"switches and every {args.every:,}. {setup}\n\n")
             out.write(report)
             out.write(f"\nThe run took {elapsed:,.0f} s ({elapsed * 1000 / args.switches:.1f} ms a switch, each "
                       f"waited for on standard output).\n")
