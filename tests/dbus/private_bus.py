@@ -4,7 +4,9 @@ The bus has no service directories, so nothing on it is ever started by
 activation: every process on it is one the test started itself.
 """
 
+import ctypes
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,15 @@ CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configurat
   </policy>
 </busconfig>
 """
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A test that loses patience kills its bus holder with SIGKILL, which
+    # leaves no time to stop the daemon and the watcher: they go with it.
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _read_line(process, what):
@@ -53,7 +64,8 @@ class PrivateBus:
 
     def _spawn(self, argv, stderr=None):
         process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True,
-                                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=getattr(self, "address", "")))
+                                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=getattr(self, "address", "")),
+                                   preexec_fn=_die_with_parent)
         self.processes.append(process)
         return process
 
