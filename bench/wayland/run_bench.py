@@ -75,6 +75,16 @@ class LineSource:
             self.process.kill()
 
 
+def close_and_wait(process, timeout=10):
+    """Ends a helper that quits when its standard input closes; kills one that does not."""
+    process.stdin.close()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class SwayIpc:
     """sway's IPC socket, spoken directly so that a command leaves with no process start in between."""
 
@@ -138,8 +148,7 @@ class Client:
         threading.Thread(target=self.process.stdout.read, daemon=True).start()
 
     def stop(self):
-        self.process.stdin.close()
-        self.process.wait(5)
+        close_and_wait(self.process)
 
 
 class TrayBus:
@@ -159,8 +168,7 @@ class TrayBus:
             raise SystemExit("the private bus with its tray watcher did not start")
 
     def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
+        close_and_wait(self.process)
 
 
 def tasks(pid):
