@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "build_info.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -12,7 +14,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     // version without opening a display; the real application comes later.
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelbay"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRELBAY_VERSION));
+    QCoreApplication::setApplicationVersion(QLatin1String(applicationVersion));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -29,7 +31,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
         return 0;
     }
     if (parser.isSet(version)) {
-        std::printf("Kestrelbay %s\n", KESTRELBAY_VERSION);
+        std::printf("Kestrelbay %s\n", applicationVersion);
         return 0;
     }
     return std::nullopt;

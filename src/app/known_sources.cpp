@@ -1,4 +1,3 @@
-#include "app/socket_live_source.h"
 #include "app/source_choice.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
@@ -10,7 +9,6 @@
 #include <QDBusConnection>
 
 #include <array>
-#include <cstdlib>
 
 namespace kestrelbay {
 namespace {
@@ -19,54 +17,28 @@ bool isX11Session(const SessionEnvironment& session) {
     return !session.isWayland() && !session.display.empty();
 }
 
-std::unique_ptr<LiveSource> startX11(const SessionEnvironment& session, std::ostream& warnings,
-                                     std::string& error) {
-    std::string reason;
-    std::unique_ptr<X11ActivationSource> source =
-        X11ActivationSource::connect(session.display.c_str(), warnings, reason);
-    if (!source) {
-        error = reason;
-        return nullptr;
-    }
-    return std::make_unique<SocketLiveSource<X11ActivationSource>>(std::move(source), "the X display");
+std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::string& error) {
+    return X11ActivationSource::connect(context.session.display.c_str(), context.poller, context.warnings,
+                                        error);
 }
 
-std::unique_ptr<LiveSource> startWlroots(const SessionEnvironment& session, std::ostream& warnings,
-                                         std::string& error) {
-    if (session.waylandDisplay.empty()) {
+std::unique_ptr<ActivationSource> startWlroots(const SourceContext& context, std::string& error) {
+    if (context.session.waylandDisplay.empty()) {
         // libwayland would guess "wayland-0", which may be someone else's compositor.
         error = "WAYLAND_DISPLAY is not set";
         return nullptr;
     }
-    std::unique_ptr<WlrootsActivationSource> source =
-        WlrootsActivationSource::connect(session.waylandDisplay.c_str(), warnings, error);
-    if (!source)
-        return nullptr;
-    return std::make_unique<SocketLiveSource<WlrootsActivationSource>>(std::move(source),
-                                                                       "the Wayland compositor");
+    return WlrootsActivationSource::connect(context.session.waylandDisplay.c_str(), context.poller,
+                                            context.warnings, error);
 }
 
 bool isPlasmaWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("KDE");
 }
 
-class KWinLiveSource final : public LiveSource {
-  public:
-    explicit KWinLiveSource(std::unique_ptr<KWinActivationSource> source) : source_(std::move(source)) {}
-    ActivationSource& activations() override { return *source_; }
-    void run(LostHandler lost) override { source_->run(std::move(lost)); }
-
-  private:
-    std::unique_ptr<KWinActivationSource> source_;
-};
-
-std::unique_ptr<LiveSource> startKWin(const SessionEnvironment&, std::ostream& warnings, std::string& error) {
-    const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
-    std::unique_ptr<KWinActivationSource> source = KWinActivationSource::start(
-        QDBusConnection::sessionBus(), runtimeDirectory ? runtimeDirectory : "", warnings, error);
-    if (!source)
-        return nullptr;
-    return std::make_unique<KWinLiveSource>(std::move(source));
+std::unique_ptr<ActivationSource> startKWin(const SourceContext& context, std::string& error) {
+    return KWinActivationSource::start(QDBusConnection::sessionBus(), context.session.runtimeDirectory,
+                                       context.warnings, error);
 }
 
 bool isGnomeWayland(const SessionEnvironment& session) {
@@ -75,15 +47,14 @@ bool isGnomeWayland(const SessionEnvironment& session) {
 
 // Our Shell extension must be active first; when it is not, the user hears
 // what was done and what is left for them, and Kestrelbay records nothing.
-std::unique_ptr<LiveSource> startGnomeShell(const SessionEnvironment&, std::ostream& warnings,
-                                            std::string& error) {
+std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, std::string& error) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const std::optional<gnome::SetupResult> setup =
         gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), error);
     if (!setup)
         return nullptr;
     if (!setup->ready) {
-        warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
+        context.warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
         QtDialogs dialogs;
         dialogs.runAlert(Alert{QString::fromStdString(setup->title),
                                QString::fromStdString(setup->details),
@@ -91,7 +62,7 @@ std::unique_ptr<LiveSource> startGnomeShell(const SessionEnvironment&, std::ostr
                                {}});
         throw SourceNeedsUser(setup->title);
     }
-    return gnome::GnomeShellSource::start(bus, warnings, error);
+    return gnome::GnomeShellSource::start(bus, context.warnings, error);
 }
 
 } // namespace

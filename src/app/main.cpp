@@ -1,21 +1,20 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
+#include "app/gui_application.h"
 #include "app/parvane_app.h"
 #include "app/quit_on_signals.h"
 #include "app/single_instance.h"
 #include "app/source_choice.h"
-#include "menubar/app_icon.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
+#include "platform/qt/qt_socket_poller.h"
 #include "platform/xdg/xdg_autostart_login_item.h"
 
-#include <QApplication>
-
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 int main(int argc, char* argv[]) {
@@ -30,53 +29,40 @@ int main(int argc, char* argv[]) {
     const SessionEnvironment session = SessionEnvironment::fromProcess();
     // Before Qt opens a display connection of its own.
     DisplayLossReport displayLoss(std::cerr);
-    // Made before the first source that talks through Qt, or after the choice.
-    std::optional<QApplication> application;
-    const auto makeApplication = [&] {
-        if (application)
-            return;
-        application.emplace(argc, argv);
-        QApplication::setApplicationName("Kestrelbay");
-        QApplication::setApplicationVersion(KESTRELBAY_VERSION);
-        // Our windows' Wayland app id, so that they are named from our desktop
-        // entry like anyone else's (and the compositor finds our icon).
-        QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrelbay.Kestrelbay"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        QApplication::setWindowIcon(applicationIcon());
-    };
+    GuiApplication gui(argc, argv);
+    const auto makeApplication = [&gui] { gui.make(); };
+
     // Before any source starts: a second start must not touch what the first one set up. Where no
     // source fits, the choice only explains why, and no application may be made (there is no display).
     std::optional<SingleInstance> instance;
+    // The window a later start asks for exists only once the application runs.
+    std::unique_ptr<ParvaneApp> app;
     if (!candidatesFor(session, knownSources()).empty()) {
-        instance.emplace(SingleInstance::claim(makeApplication, std::cout, std::cerr));
+        instance.emplace(SingleInstance::claim(session, makeApplication, std::cout, std::cerr));
         if (const std::optional<int> exitStatus = instance->exitStatus())
             return *exitStatus;
+        instance->onShowRequested([&app] {
+            if (app)
+                app->menuBarController->showEventsWindow();
+        });
     }
 
-    SourceChoice choice = chooseSource(session, knownSources(), std::cerr, makeApplication);
+    QtSocketPoller poller;
+    SourceChoice choice =
+        chooseSource(SourceContext{session, std::cerr, poller}, knownSources(), makeApplication);
     if (!choice.source) {
         std::cerr << choice.message << std::flush;
-        if (application) {
-            // Qt 6.4's Wayland platform can hang in its teardown after a dialog
-            // ran before the main loop (its event thread waits for a read the
-            // main thread never makes). Nothing is left to clean up here.
-            std::cout << std::flush;
-            std::_Exit(choice.exitStatus);
-        }
-        return choice.exitStatus;
+        return gui.endBeforeLoop(choice.exitStatus);
     }
-    makeApplication();
+    gui.make();
 
     SystemClock clock;
     IcuDateFormatting dates;
     QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
-    ParvaneApp app(PlatformServices{choice.source->activations(), clock, dates, dialogs, fileOpener,
-                                    std::cout, loginItem});
-    if (instance)
-        instance->onShowRequested([&app] { app.menuBarController->showEventsWindow(); });
-    // Declared after the source, so that it is gone before the source tidies up.
+    app = std::make_unique<ParvaneApp>(
+        PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
     QuitOnSignals quitOnSignals;
     bool lost = false;
     choice.source->run([&lost, &displayLoss](const std::string& message) {
@@ -85,7 +71,12 @@ int main(int argc, char* argv[]) {
         QApplication::exit(1);
     });
     // exit() does nothing before the loop runs, so a source lost at once ends here.
-    if (lost)
-        return 1;
-    return QApplication::exec();
+    const int status = lost ? 1 : QApplication::exec();
+    // The monitor observes the source: it goes first, then the source tidies
+    // up what it set up in the desktop (a KWin script), then the instance's
+    // name and lock are given back.
+    app.reset();
+    choice.source.reset();
+    instance.reset();
+    return status;
 }

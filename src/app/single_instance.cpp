@@ -6,52 +6,16 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace kestrelbay {
 namespace {
 
-constexpr const char* instanceInterface = "com.kestrelbay.Kestrelbay";
-constexpr const char* lockFileName = "kestrelbay.lock";
+constexpr const char* instanceInterface = applicationId;
 // Long enough for an instance busy in a dialog's own event loop to answer.
 constexpr int handOverTimeoutMs = 10000;
-
-std::string errnoText() { return std::strerror(errno); }
-
-// A folder only we can enter, or a reason why it is not one.
-std::optional<std::string> privateFolderProblem(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return path + ": " + errnoText();
-    if (!S_ISDIR(info.st_mode))
-        return path + " is not a folder";
-    if (info.st_uid != getuid())
-        return path + " belongs to another user";
-    if ((info.st_mode & 077) != 0)
-        return path + " is open to other users";
-    return std::nullopt;
-}
-
-// A session bus exists when the session names one or the user's bus socket
-// is there. Anything else would make libdbus try to launch a bus of its own.
-bool sessionBusExpected() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || *runtime != '/')
-        return false;
-    struct stat info {};
-    return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 bool ownerIsGone(const QDBusMessage& answer) {
     const QDBusError::ErrorType type = QDBusError(answer).type();
@@ -71,65 +35,6 @@ void InstanceService::ShowEventsWindow() {
     }
     if (showEventsWindow)
         showEventsWindow();
-}
-
-InstanceLock::InstanceLock(State state, std::string path, int fd, std::string error)
-    : state_(state), path_(std::move(path)), fd_(fd), error_(std::move(error)) {}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : state_(other.state_), path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
-      error_(std::move(other.error_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        state_ = other.state_;
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
-InstanceLock::~InstanceLock() {
-    // Closing the last descriptor releases the lock; the file stays for the next start.
-    if (fd_ >= 0)
-        close(fd_);
-}
-
-std::optional<std::string> InstanceLock::defaultDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/')
-        return std::string(runtime);
-    // The session gave no runtime folder: a private one of ours in /tmp, as
-    // Qt makes for itself. One that someone else made first is not used.
-    const std::string fallback = "/tmp/kestrelbay-" + std::to_string(getuid());
-    if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    if (privateFolderProblem(fallback))
-        return std::nullopt;
-    return fallback;
-}
-
-InstanceLock InstanceLock::acquire(const std::string& directory) {
-    const std::string path = directory + "/" + lockFileName;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return InstanceLock(State::Unavailable, path, -1, path + ": " + errnoText());
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
-        close(fd);
-        return InstanceLock(State::Unavailable, path, -1, path + " is not a file of ours");
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        close(fd);
-        if (error == EWOULDBLOCK)
-            return InstanceLock(State::HeldElsewhere, path, -1, {});
-        return InstanceLock(State::Unavailable, path, -1, path + ": " + std::strerror(error));
-    }
-    return InstanceLock(State::Held, path, fd, {});
 }
 
 SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
@@ -199,16 +104,16 @@ bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
     return false;
 }
 
-SingleInstance SingleInstance::claim(const std::function<void()>& makeApplication, std::ostream& out,
-                                     std::ostream& errors) {
+SingleInstance SingleInstance::claim(const SessionEnvironment& session, const std::function<void()>& makeApplication,
+                                     std::ostream& out, std::ostream& errors) {
     SingleInstance result;
-    if (sessionBusExpected()) {
+    if (session.sessionBusExpected()) {
         makeApplication();
         if (result.claimOnBus(out, errors))
             return result;
     }
 
-    const std::optional<std::string> directory = InstanceLock::defaultDirectory();
+    const std::optional<std::string> directory = InstanceLock::defaultDirectory(session.runtimeDirectory);
     if (!directory) {
         errors << "Kestrelbay: no private runtime folder for a lock file; starting without checking for "
                   "another instance.\n";

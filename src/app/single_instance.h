@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/instance_lock.h"
+#include "build_info.h"
+#include "platform/session_environment.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
@@ -13,7 +17,7 @@
 namespace kestrelbay {
 
 // The session bus name and object of the running instance.
-inline constexpr const char* instanceBusName = "com.kestrelbay.Kestrelbay";
+inline constexpr const char* instanceBusName = applicationId;
 inline constexpr const char* instanceObjectPath = "/com/kestrelbay/Kestrelbay";
 
 // What the first instance offers a later start: nothing but bringing its
@@ -29,38 +33,6 @@ class InstanceService : public QObject, protected QDBusContext {
     Q_SCRIPTABLE void ShowEventsWindow();
 };
 
-// An exclusive flock on a 0600 file. The kernel drops it when its holder
-// dies, so a file left behind by a crash never blocks a start.
-class InstanceLock {
-  public:
-    enum class State { Held, HeldElsewhere, Unavailable };
-
-    // Tries the lock in directory; Unavailable (with the reason) when no lock
-    // can be taken there at all.
-    static InstanceLock acquire(const std::string& directory);
-    // XDG_RUNTIME_DIR, or a private folder of ours in /tmp without one;
-    // nothing when no safe folder can be had.
-    static std::optional<std::string> defaultDirectory();
-
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-    ~InstanceLock();
-
-    State state() const { return state_; }
-    const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
-
-  private:
-    InstanceLock(State state, std::string path, int fd, std::string error);
-
-    State state_;
-    std::string path_;
-    int fd_;
-    std::string error_;
-};
-
 // Makes sure one Kestrelbay runs per session. The first start holds the bus
 // name (or, without a session bus, the lock) for its whole life; a later one
 // asks it to show its events window and is told to exit.
@@ -69,8 +41,8 @@ class SingleInstance {
     // makeApplication is called before the bus is used (QtDBus needs the
     // application object); the lock alone needs none. Messages for the user
     // go to out (the hand-over) and errors.
-    static SingleInstance claim(const std::function<void()>& makeApplication, std::ostream& out,
-                                std::ostream& errors);
+    static SingleInstance claim(const SessionEnvironment& session, const std::function<void()>& makeApplication,
+                                std::ostream& out, std::ostream& errors);
 
     SingleInstance(SingleInstance&&) noexcept;
     SingleInstance& operator=(SingleInstance&&) noexcept;

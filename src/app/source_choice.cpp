@@ -32,18 +32,18 @@ std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& sess
     return fitting;
 }
 
-SourceChoice chooseSource(const SessionEnvironment& session, std::span<const SourceCandidate> candidates,
-                          std::ostream& warnings, const std::function<void()>& prepareApplication) {
+SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCandidate> candidates,
+                          const std::function<void()>& prepareApplication) {
     std::string failures;
     bool applicationReady = false;
-    for (const SourceCandidate* candidate : candidatesFor(session, candidates)) {
+    for (const SourceCandidate* candidate : candidatesFor(context.session, candidates)) {
         if (candidate->needsApplication && !applicationReady) {
             prepareApplication();
             applicationReady = true;
         }
         std::string error;
         try {
-            if (std::unique_ptr<LiveSource> source = candidate->start(session, warnings, error))
+            if (std::unique_ptr<ActivationSource> source = candidate->start(context, error))
                 return SourceChoice{std::move(source), {}};
         } catch (const SourceNeedsUser&) {
             return SourceChoice{nullptr, {}, sourceNeedsUserStatus};
@@ -52,7 +52,7 @@ SourceChoice chooseSource(const SessionEnvironment& session, std::span<const Sou
     }
     if (!failures.empty())
         failures = "Tried:\n" + failures;
-    return SourceChoice{nullptr, unsupportedMessage(session, candidates, failures)};
+    return SourceChoice{nullptr, unsupportedMessage(context.session, candidates, failures)};
 }
 
 } // namespace kestrelbay

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/live_source.h"
+#include "platform/activation_source.h"
 #include "platform/session_environment.h"
+#include "platform/socket_poller.h"
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,13 @@
 
 namespace kestrelbay {
 
+// What a source may use while it starts.
+struct SourceContext {
+    const SessionEnvironment& session;
+    std::ostream& warnings;
+    SocketPoller& poller; // drives the sources that own a connection
+};
+
 // One way of learning which application is active, and the sessions it serves.
 struct SourceCandidate {
     std::string name;     // for messages: "X11", "wlroots foreign-toplevel", ...
@@ -20,10 +28,8 @@ struct SourceCandidate {
     std::function<bool(const SessionEnvironment&)> fits;
     // Whether start needs the QApplication (D-Bus, Qt objects) to exist first.
     bool needsApplication = false;
-    // The running source, or nothing and the reason in error.
-    std::function<std::unique_ptr<LiveSource>(const SessionEnvironment&, std::ostream& warnings,
-                                              std::string& error)>
-        start;
+    // The started source, or nothing and the reason in error.
+    std::function<std::unique_ptr<ActivationSource>(const SourceContext& context, std::string& error)> start;
 };
 
 // The candidates that fit the session, in the order they are tried.
@@ -42,7 +48,7 @@ class SourceNeedsUser : public std::runtime_error {
 inline constexpr int sourceNeedsUserStatus = 3;
 
 struct SourceChoice {
-    std::unique_ptr<LiveSource> source;
+    std::unique_ptr<ActivationSource> source;
     std::string message; // why nothing was chosen, for the user
     int exitStatus = 2;  // when nothing was chosen
 };
@@ -50,8 +56,8 @@ struct SourceChoice {
 // Starts the first candidate that fits and starts; a source counts only once
 // it has started. prepareApplication runs once, before the first candidate
 // that needs the application.
-SourceChoice chooseSource(const SessionEnvironment& session, std::span<const SourceCandidate> candidates,
-                          std::ostream& warnings, const std::function<void()>& prepareApplication);
+SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCandidate> candidates,
+                          const std::function<void()>& prepareApplication);
 
 // The one place that knows every source this build has, in order of preference.
 std::span<const SourceCandidate> knownSources();

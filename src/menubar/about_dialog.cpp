@@ -1,5 +1,6 @@
 #include "about_dialog.h"
 
+#include "build_info.h"
 #include "menubar/app_icon.h"
 
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
     name->setFont(nameFont);
 
-    auto* version = new QLabel(QStringLiteral("Version " KESTRELBAY_VERSION));
+    auto* version = new QLabel(QStringLiteral("Version ") + QLatin1String(applicationVersion));
     version->setObjectName(QStringLiteral("version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

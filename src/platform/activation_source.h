@@ -1,31 +1,31 @@
 #pragma once
 
+#include "running_application.h"
+
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
 namespace kestrelbay {
 
-// What the desktop says about the application that just became active.
-// Either value may be missing; the monitor substitutes its own fallbacks.
-struct RunningApplication {
-    std::optional<std::string> localizedName;
-    std::optional<std::string> bundleIdentifier;
-};
-
-// One activation notification. A notification that arrives without an
-// application is malformed and is ignored by its receivers.
-struct ActivationNotification {
-    std::optional<RunningApplication> application;
-};
-
 // A desktop service that posts one notification each time another
 // application becomes the active one, on the main thread, one at a time.
+//
+// Every desktop tells it differently; what they share lives here. A source
+// only turns its desktop's events into publish() calls and says when it is
+// lost. This base keeps the observers, drops a report of the application
+// published last (desktops report windows, and two windows of one
+// application are no activation), and holds what arrives before run(), so
+// that nothing seen while the application starts up is lost or delivered to
+// an observer that is not there yet.
 class ActivationSource {
-public:
+  public:
     using Callback = std::function<void(const ActivationNotification&)>;
     using Token = std::uint64_t;
+    using LostHandler = std::function<void(const std::string& message)>;
 
     ActivationSource() = default;
     ActivationSource(const ActivationSource&) = delete;
@@ -33,9 +33,43 @@ public:
     virtual ~ActivationSource() = default;
 
     // Registers a callback; the registration lasts until removeObserver.
-    virtual Token addObserver(Callback callback) = 0;
-    // Removes a registration; no callback of it runs afterwards.
-    virtual void removeObserver(Token token) = 0;
+    Token addObserver(Callback callback);
+    // Removes a registration; no callback of it runs afterwards, also when it
+    // is removed while another callback of the same activation runs.
+    void removeObserver(Token token);
+    std::size_t observerCount() const { return observers_.size(); }
+
+    // Starts delivering: first what was published since the source started,
+    // in order, then each activation as it comes. lost runs at most once, when
+    // the source can deliver nothing more; the message is for the user.
+    // Called once.
+    void run(LostHandler lost);
+    bool running() const { return running_; }
+
+  protected:
+    // The desktop says this application is now in front.
+    void publish(const RunningApplication& application);
+    // The application in front when the source started: where it starts
+    // from, not an activation.
+    void setBaseline(const std::optional<RunningApplication>& application);
+    // The source can deliver nothing more. Told once, at run() at the latest.
+    void lose(const std::string& message);
+    // Runs at the end of run(), for a source that starts reading its desktop
+    // only once someone listens.
+    virtual void started() {}
+    // Delivers to every observer now, as it is: for test doubles that script
+    // exactly what observers see. Sources publish().
+    void deliver(const ActivationNotification& notification);
+
+  private:
+
+    std::map<Token, Callback> observers_;
+    Token lastToken_ = 0;
+    std::optional<RunningApplication> lastApplication_;
+    std::deque<RunningApplication> held_;
+    bool running_ = false;
+    LostHandler lost_;
+    std::optional<std::string> lostMessage_;
 };
 
 } // namespace kestrelbay

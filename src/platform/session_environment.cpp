@@ -1,5 +1,7 @@
 #include "session_environment.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace kestrelbay {
@@ -24,8 +26,18 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 } // namespace
 
 SessionEnvironment SessionEnvironment::fromProcess() {
-    return SessionEnvironment{variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"), variable("DISPLAY"),
-                              variable("XDG_CURRENT_DESKTOP")};
+    return SessionEnvironment{variable("XDG_SESSION_TYPE"),    variable("WAYLAND_DISPLAY"),
+                              variable("DISPLAY"),             variable("XDG_CURRENT_DESKTOP"),
+                              variable("XDG_RUNTIME_DIR"),     variable("DBUS_SESSION_BUS_ADDRESS")};
+}
+
+bool SessionEnvironment::sessionBusExpected() const {
+    if (!sessionBusAddress.empty())
+        return true;
+    if (runtimeDirectory.empty() || runtimeDirectory.front() != '/')
+        return false;
+    struct stat info {};
+    return stat((runtimeDirectory + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 bool SessionEnvironment::isWayland() const {

@@ -11,6 +11,8 @@ struct SessionEnvironment {
     std::string waylandDisplay; // WAYLAND_DISPLAY
     std::string display;        // DISPLAY
     std::string currentDesktop; // XDG_CURRENT_DESKTOP, a ':'-separated list
+    std::string runtimeDirectory{};  // XDG_RUNTIME_DIR: private files and the user's bus socket live there
+    std::string sessionBusAddress{}; // DBUS_SESSION_BUS_ADDRESS
 
     static SessionEnvironment fromProcess();
 
@@ -18,6 +20,10 @@ struct SessionEnvironment {
     bool isWayland() const;
     // Whether one of the names in XDG_CURRENT_DESKTOP is desktop, ignoring case.
     bool desktopIs(std::string_view desktop) const;
+    // Whether the session names a bus, or the user's bus socket is in the
+    // runtime folder. Anything else would make libdbus try to launch a bus
+    // of its own.
+    bool sessionBusExpected() const;
 };
 
 } // namespace kestrelbay

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "app/instance_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,14 +68,9 @@ TEST_F(InstanceLockTest, NoLockThroughASymlinkOrInAMissingFolder) {
 }
 
 TEST(InstanceLockFolder, TheSessionsRuntimeFolderOrAPrivateOneInTmp) {
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(InstanceLock::defaultDirectory(), "/run/user/4242");
+    EXPECT_EQ(InstanceLock::defaultDirectory("/run/user/4242"), "/run/user/4242");
 
-    unsetenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> fallback = InstanceLock::defaultDirectory();
-    if (!runtime.empty())
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::optional<std::string> fallback = InstanceLock::defaultDirectory("");
     ASSERT_EQ(fallback, "/tmp/kestrelbay-" + std::to_string(getuid()));
     struct stat info {};
     ASSERT_EQ(lstat(fallback->c_str(), &info), 0);

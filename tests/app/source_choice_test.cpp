@@ -1,4 +1,5 @@
 #include "app/source_choice.h"
+#include "support/manual_socket_poller.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,8 +71,7 @@ struct Probe {
     SourceCandidate candidate() const {
         return SourceCandidate{name, name + " sessions",
                                [fits = fits](const SessionEnvironment&) { return fits; }, needsApplication,
-                               [*this](const SessionEnvironment&, std::ostream&,
-                                       std::string& error) -> std::unique_ptr<LiveSource> {
+                               [*this](const SourceContext&, std::string& error) -> std::unique_ptr<ActivationSource> {
                                    tried->push_back(name);
                                    if (!starts) {
                                        error = name + " is not there";
@@ -81,14 +81,7 @@ struct Probe {
                                }};
     }
 
-    struct StartedSource final : LiveSource {
-        struct Silent final : ActivationSource {
-            Token addObserver(Callback) override { return 1; }
-            void removeObserver(Token) override {}
-        } silent;
-        ActivationSource& activations() override { return silent; }
-        void run(LostHandler) override {}
-    };
+    struct StartedSource final : ActivationSource {};
 };
 
 TEST(SourceChoice, TakesTheFirstThatStartsAndPreparesTheApplicationOnlyWhenNeeded) {
@@ -101,8 +94,9 @@ TEST(SourceChoice, TakesTheFirstThatStartsAndPreparesTheApplicationOnlyWhenNeede
         Probe{&tried, "later", true, true}.candidate(),
     };
     std::ostringstream warnings;
-    const SourceChoice choice =
-        chooseSource(SessionEnvironment{}, candidates, warnings, [&] { ++preparations; });
+    const SessionEnvironment session;
+    testing::ManualSocketPoller poller;
+    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [&] { ++preparations; });
     EXPECT_NE(choice.source, nullptr);
     EXPECT_THAT(tried, ::testing::ElementsAre("broken", "dbus"));
     EXPECT_EQ(preparations, 1);
@@ -116,8 +110,9 @@ TEST(SourceChoice, SaysWhatWasTriedAndWhatIsSupportedWhenNothingStarts) {
         Probe{&tried, "second", false, true}.candidate(),
     };
     std::ostringstream warnings;
-    const SourceChoice choice = chooseSource(SessionEnvironment{"wayland", "wayland-1", ":0", "KDE"},
-                                             candidates, warnings, [&] { ++preparations; });
+    const SessionEnvironment session{"wayland", "wayland-1", ":0", "KDE"};
+    testing::ManualSocketPoller poller;
+    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [&] { ++preparations; });
     EXPECT_EQ(choice.source, nullptr);
     EXPECT_EQ(preparations, 0);
     EXPECT_THAT(choice.message, HasSubstr("XDG_SESSION_TYPE=wayland"));
@@ -129,14 +124,15 @@ TEST(SourceChoice, SaysWhatWasTriedAndWhatIsSupportedWhenNothingStarts) {
 TEST(SourceChoice, StopsAtASourceThatWaitsForTheUser) {
     std::vector<std::string> tried;
     SourceCandidate waiting = Probe{&tried, "waiting", true, false}.candidate();
-    waiting.start = [&tried](const SessionEnvironment&, std::ostream&,
-                             std::string&) -> std::unique_ptr<LiveSource> {
+    waiting.start = [&tried](const SourceContext&, std::string&) -> std::unique_ptr<ActivationSource> {
         tried.push_back("waiting");
         throw SourceNeedsUser("log in again");
     };
     const std::vector<SourceCandidate> candidates{waiting, Probe{&tried, "later", true, true}.candidate()};
     std::ostringstream warnings;
-    const SourceChoice choice = chooseSource(SessionEnvironment{}, candidates, warnings, [] {});
+    const SessionEnvironment session;
+    testing::ManualSocketPoller poller;
+    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [] {});
     EXPECT_EQ(choice.source, nullptr);
     EXPECT_EQ(choice.exitStatus, sourceNeedsUserStatus);
     EXPECT_EQ(choice.message, "");

@@ -8,7 +8,8 @@ namespace {
 using testing::MonitorFixture;
 
 void insertTestEntry(SimpleFocusMonitor& monitor, double now) {
-    monitor.records.push_front(FocusRecord{now, "TEST \u2014 Manual test entry", "com.kestrelbay.test", false});
+    monitor.records.push_front(
+        FocusRecord{now, "TEST \u2014 Manual test entry", "com.kestrelbay.test", false});
 }
 
 TEST(Store, FreshMonitorState) {
@@ -78,32 +79,24 @@ TEST(Monitoring, DestructionRemovesTheRegistration) {
     EXPECT_EQ(source.observerCount(), 0u);
 }
 
-// A source that keeps callbacks after removal, to prove the weak hold.
-class LeakySource final : public ActivationSource {
-public:
-    Token addObserver(Callback callback) override {
-        kept = std::move(callback);
-        return 7;
-    }
-    void removeObserver(Token) override {}
-    Callback kept;
-};
-
 TEST(Monitoring, RegistrationDoesNotKeepTheMonitorAlive) {
-    LeakySource source;
-    testing::FakeClock clock;
-    IcuDateFormatting dates("en_US", "UTC");
-    std::ostringstream log;
-    std::weak_ptr<SimpleFocusMonitor> weak;
-    {
-        auto monitor = SimpleFocusMonitor::create(source, clock, dates, log);
-        monitor->startMonitoring();
-        weak = monitor;
-    }
+    MonitorFixture f;
+    f.monitor->startMonitoring();
+    const std::weak_ptr<SimpleFocusMonitor> weak = f.monitor;
+    f.monitor.reset();
     EXPECT_TRUE(weak.expired());
-    log.str("");
-    source.kept(ActivationNotification{RunningApplication{"A", "a"}});
-    EXPECT_EQ(log.str(), "");
+    EXPECT_EQ(f.source.observerCount(), 0u);
+}
+
+TEST(Monitoring, AnActivationThatOutlivesTheMonitorDoesNothing) {
+    MonitorFixture f;
+    // Called first, it ends the monitor in the middle of the delivery.
+    f.source.addObserver([&](const ActivationNotification&) { f.monitor.reset(); });
+    f.monitor->startMonitoring();
+    f.log.str("");
+    f.source.activate("A", "a");
+    EXPECT_EQ(f.monitor, nullptr);
+    EXPECT_EQ(f.log.str(), "");
 }
 
 TEST(Monitoring, StartTwiceKeepsOneRegistrationAndLogsTwice) {

@@ -88,31 +88,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static DesktopEntryIndex entries;
     const std::string raw(reinterpret_cast<const char*>(data), size);
-    const AppIdentity identity = identityForAppId(entries, raw);
+    const RunningApplication identity = identityForAppId(entries, raw);
     const std::string cleaned = safeText(raw, maxTextBytes);
     if (cleaned.empty()) {
-        FUZZ_CHECK(!identity.name && !identity.id);
+        FUZZ_CHECK(!identity.localizedName && !identity.bundleIdentifier);
         return 0;
     }
-    FUZZ_CHECK(identity.name && identity.id);
-    for (const std::string* text : {&*identity.name, &*identity.id}) {
+    FUZZ_CHECK(identity.localizedName && identity.bundleIdentifier);
+    for (const std::string* text : {&*identity.localizedName, &*identity.bundleIdentifier}) {
         FUZZ_CHECK(!text->empty() && text->size() <= maxTextBytes);
         FUZZ_CHECK(fuzz::isValidUtf8(*text) && fuzz::isFreeOfControls(*text));
     }
     bool known = false;
     for (const Installed& entry : installed) {
         if (cleaned == entry.id) {
-            FUZZ_CHECK(*identity.id == entry.id);
+            FUZZ_CHECK(*identity.bundleIdentifier == entry.id);
             if (entry.expectedName)
-                FUZZ_CHECK(*identity.name == entry.expectedName);
+                FUZZ_CHECK(*identity.localizedName == entry.expectedName);
         }
         known = known || lower(cleaned) == lower(entry.id) ||
                 (entry.wmClass && lower(cleaned) == lower(entry.wmClass));
     }
     if (!known)
-        FUZZ_CHECK(*identity.name == cleaned && *identity.id == cleaned);
+        FUZZ_CHECK(*identity.localizedName == cleaned && *identity.bundleIdentifier == cleaned);
     else
         FUZZ_CHECK(std::any_of(installed.begin(), installed.end(),
-                               [&](const Installed& entry) { return *identity.id == entry.id; }));
+                               [&](const Installed& entry) { return *identity.bundleIdentifier == entry.id; }));
     return 0;
 }

@@ -18,11 +18,8 @@ using namespace kestrelbay;
 
 namespace {
 
-class NoSource final : public ActivationSource {
-  public:
-    Token addObserver(Callback) override { return 1; }
-    void removeObserver(Token) override {}
-};
+// Never runs: the store is filled directly.
+class NoSource final : public ActivationSource {};
 
 class FixedClock final : public Clock {
   public:

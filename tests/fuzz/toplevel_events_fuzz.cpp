@@ -9,6 +9,7 @@
 
 #include "platform/desktop/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
+#include "support/fake_activation_source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,13 +26,13 @@ namespace {
 
 // Case-blind, as the desktop-entry lookup is: two app ids can name one
 // application. No app id names none.
-AppIdentity nameOf(const std::string& appId) {
+RunningApplication nameOf(const std::string& appId) {
     if (appId.empty())
         return {};
     std::string lower = appId;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    return AppIdentity{lower, lower};
+    return RunningApplication{lower, lower};
 }
 
 // What the events say, kept the simplest way: every toplevel's texts and
@@ -51,16 +52,19 @@ struct Model {
     std::map<ForeignToplevelTracker::Handle, Toplevel> toplevels;
     std::vector<Activation> activations;
     bool starting = true;
-    std::optional<AppIdentity> baseline;
+    std::optional<RunningApplication> baseline;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
-    std::vector<AppIdentity> delivered;
-    ForeignToplevelTracker tracker(nameOf,
-                                   [&](const AppIdentity& identity) { delivered.push_back(identity); });
+    // The tracker reports every activation; the source it feeds drops repeats.
+    std::vector<RunningApplication> delivered;
+    testing::PublishingSource source;
+    source.addObserver([&](const ActivationNotification& notification) { delivered.push_back(*notification.application); });
+    source.run(nullptr);
+    ForeignToplevelTracker tracker(nameOf, [&](const RunningApplication& identity) { source.publish(identity); });
     Model model;
     std::uint64_t order = 0;
     std::map<ForeignToplevelTracker::Handle, std::uint64_t> lastActivation;
@@ -126,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7:
             if (!model.starting)
                 break;
-            tracker.startupComplete();
+            source.setBaseline(tracker.startupComplete());
             model.starting = false;
             {
                 std::optional<ForeignToplevelTracker::Handle> front;
@@ -152,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The activations whose app id is known, up to the first that still waits
     // for its toplevel's description, collapsed where one application repeats.
-    std::vector<AppIdentity> expected;
-    std::optional<AppIdentity> last = model.baseline;
+    std::vector<RunningApplication> expected;
+    std::optional<RunningApplication> last = model.baseline;
     for (const Model::Activation& activation : model.activations) {
         if (!activation.appId)
             break;
-        const AppIdentity identity = nameOf(*activation.appId);
+        const RunningApplication identity = nameOf(*activation.appId);
         if (identity == last)
             continue;
         expected.push_back(identity);

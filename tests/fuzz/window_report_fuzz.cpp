@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.desktopFileName = takeText(input);
     window.caption = takeText(input);
     window.pid = input.take<std::uint32_t>();
-    const AppIdentity kwin = identityForKWinWindow(entries, window);
-    checkText(kwin.name);
-    checkText(kwin.id);
+    const RunningApplication kwin = identityForKWinWindow(entries, window);
+    checkText(kwin.localizedName);
+    checkText(kwin.bundleIdentifier);
     // The class alone always names something.
     if (!safeText(window.resourceClass, maxTextBytes).empty())
-        FUZZ_CHECK(kwin.name && kwin.id);
+        FUZZ_CHECK(kwin.localizedName && kwin.bundleIdentifier);
 
     FocusReport report;
     report.appId = takeText(input);
@@ -81,13 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report.sandboxedAppId = takeText(input);
     report.title = takeText(input);
     report.pid = input.take<std::uint32_t>();
-    const std::optional<AppIdentity> gnome = identityForFocus(entries, report);
+    const std::optional<RunningApplication> gnome = identityForFocus(entries, report);
     if (gnome) {
-        checkText(gnome->name);
-        checkText(gnome->id);
-        FUZZ_CHECK(gnome->name || gnome->id);
+        checkText(gnome->localizedName);
+        checkText(gnome->bundleIdentifier);
+        FUZZ_CHECK(gnome->localizedName || gnome->bundleIdentifier);
     }
     if (!safeText(report.wmClass, maxTextBytes).empty())
-        FUZZ_CHECK(gnome && gnome->id);
+        FUZZ_CHECK(gnome && gnome->bundleIdentifier);
     return 0;
 }

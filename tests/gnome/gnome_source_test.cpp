@@ -14,7 +14,7 @@ namespace {
 struct NamingCase {
     const char* label;
     FocusReport report;
-    std::optional<AppIdentity> expected;
+    std::optional<RunningApplication> expected;
 };
 
 std::string ownProcessName() {
@@ -39,22 +39,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The Shell matched the window to a desktop entry: its id and name win.
         NamingCase{"ShellMatch",
                    {"org.example.Editor.desktop", "Editor", "editor-bin", "", "notes.txt", pid},
-                   AppIdentity{"Editor", "org.example.Editor"}},
+                   RunningApplication{"Editor", "org.example.Editor"}},
         NamingCase{"ShellMatchWithoutSuffix", {"org.example.Editor", "Editor", "", "", "", 0},
-                   AppIdentity{"Editor", "org.example.Editor"}},
+                   RunningApplication{"Editor", "org.example.Editor"}},
         // A window-backed app's id differs per window: the sandboxed id comes
         // before the window's class.
         NamingCase{"WindowBackedSandboxed", {"window:12", "Tool", "tool", "org.example.Sandboxed", "", pid},
-                   AppIdentity{"org.example.Sandboxed", "org.example.Sandboxed"}},
+                   RunningApplication{"org.example.Sandboxed", "org.example.Sandboxed"}},
         NamingCase{"WindowBackedClass", {"window:12", "Tool", "beta-tool", "", "", pid},
-                   AppIdentity{"beta-tool", "beta-tool"}},
+                   RunningApplication{"beta-tool", "beta-tool"}},
         NamingCase{"OnlyThePid", {"window:3", "", "", "", "untitled", pid},
-                   AppIdentity{ownProcessName(), std::nullopt}},
+                   RunningApplication{ownProcessName(), std::nullopt}},
         NamingCase{"NoWindow", {"", "", "", "", "", 0}, std::nullopt},
         NamingCase{"GonePid", {"", "", "", "", "", 1u << 23}, std::nullopt},
         // Texts from other programs are cleaned: no line break reaches a record.
         NamingCase{"UnsafeName", {"org.example.Bad.desktop", "Bad\nName", "", "", "", 0},
-                   AppIdentity{"Bad\uFFFDName", "org.example.Bad"}}),
+                   RunningApplication{"Bad\uFFFDName", "org.example.Bad"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(FocusReportFrom, ReadsFiveTextsAndAPidAndRejectsOtherShapes) {

@@ -22,7 +22,7 @@ using testing::TestEnvironment;
 struct NamingCase {
     const char* label;
     KWinWindow window;
-    AppIdentity expected;
+    RunningApplication expected;
 };
 
 void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.label; }

@@ -1,3 +1,4 @@
+#include "build_info.h"
 #include "controller_fixture.h"
 #include "menubar/about_dialog.h"
 
@@ -35,7 +36,7 @@ TEST(About, ShowsIconNameVersionAndPurposeInFront) {
     QCoreApplication::processEvents(); // activation arrives as a window-system event
     EXPECT_EQ(QApplication::activeWindow(), &dialog);
     EXPECT_EQ(labelText(dialog, "name"), "Kestrelbay");
-    EXPECT_EQ(labelText(dialog, "version"), "Version " KESTRELBAY_VERSION);
+    EXPECT_EQ(labelText(dialog, "version"), QStringLiteral("Version ") + QLatin1String(applicationVersion));
     EXPECT_TRUE(labelText(dialog, "summary").contains("active application"));
     const auto* icon = dialog.findChild<QLabel*>("icon");
     ASSERT_TRUE(icon);

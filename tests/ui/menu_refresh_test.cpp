@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace kestrelbay {
 namespace {
 
@@ -87,35 +89,37 @@ TEST(MenuRefresh, TeardownStopsTheTimerAndTheMonitor) {
     EXPECT_EQ(f.source.observerCount(), 0u);
 }
 
-// The startup order: the menu is complete before monitoring starts.
-class StartupProbe final : public ActivationSource {
+// The startup order: the menu is complete before monitoring starts. The
+// probe looks at the menu when the monitor says it started.
+class StartupProbe final : public std::stringbuf {
   public:
-    Token addObserver(Callback callback) override {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(widget))
-                menuItemsAtStart = menu->actions().size();
-        return inner.addObserver(std::move(callback));
-    }
-    void removeObserver(Token token) override { inner.removeObserver(token); }
-
-    testing::FakeActivationSource inner;
     qsizetype menuItemsAtStart = -1;
+
+  protected:
+    int sync() override {
+        if (menuItemsAtStart < 0 && str().find("Monitoring started") != std::string::npos)
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(widget))
+                    menuItemsAtStart = menu->actions().size();
+        return 0;
+    }
 };
 
 TEST(Startup, MenuAndIconExistBeforeMonitoringStarts) {
     ControllerFixture f;
     StartupProbe probe;
+    std::ostream probedLog(&probe);
     PlatformServices services = f.services();
     PlatformServices probed{
-        probe,        services.clock,    services.dates, services.dialogs, services.fileOpener,
-        services.log, services.loginItem};
+        services.activations, services.clock,  services.dates, services.dialogs, services.fileOpener,
+        probedLog,            services.loginItem};
     testing::StderrCapture errors;
     SimpleMenuBarController controller(probed);
 
     EXPECT_EQ(probe.menuItemsAtStart, 12);
     EXPECT_TRUE(controller.statusItem);
-    EXPECT_EQ(probe.inner.observerCount(), 1u);
-    EXPECT_EQ(f.log.str(), "Kestrelbay: Monitoring started\n");
+    EXPECT_EQ(f.source.observerCount(), 1u);
+    EXPECT_EQ(probe.str(), "Kestrelbay: Monitoring started\n");
 }
 
 TEST(Startup, StatusItemCarriesTheIconAndName) {

@@ -1,5 +1,6 @@
 #include "platform/desktop/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
+#include "support/fake_activation_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,12 +27,12 @@ struct TrackerCase {
 
 // Names by app id ignoring case, as a desktop entry looked up both ways would:
 // "Editor" and "editor" are one application.
-AppIdentity fakeName(const std::string& appId) {
+RunningApplication fakeName(const std::string& appId) {
     if (appId.empty())
         return {};
     std::string lower = appId;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return AppIdentity{"Name of " + lower, lower};
+    return RunningApplication{"Name of " + lower, lower};
 }
 
 std::string unescape(const std::string& text) {
@@ -47,11 +48,15 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
+// The tracker feeds a source, as in the wlroots source; the source drops repeats.
 std::vector<std::string> run(const std::string& script) {
     std::vector<std::string> delivered;
-    ForeignToplevelTracker tracker(fakeName, [&](const AppIdentity& identity) {
-        delivered.push_back(identity.id.value_or("-"));
+    testing::PublishingSource source;
+    source.addObserver([&](const ActivationNotification& notification) {
+        delivered.push_back(notification.application->bundleIdentifier.value_or("-"));
     });
+    source.run(nullptr);
+    ForeignToplevelTracker tracker(fakeName, [&](const RunningApplication& identity) { source.publish(identity); });
     std::istringstream steps(script);
     for (std::string step; std::getline(steps, step, ';');) {
         std::istringstream words(step);
@@ -75,7 +80,7 @@ std::vector<std::string> run(const std::string& script) {
         else if (verb == "closed")
             tracker.closed(handle);
         else if (verb == "started")
-            tracker.startupComplete();
+            source.setBaseline(tracker.startupComplete());
         else
             ADD_FAILURE() << "unknown step: " << step;
     }
@@ -129,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(TrackerText, CleansAndCapsTitlesAndAppIds) {
-    ForeignToplevelTracker tracker(fakeName, [](const AppIdentity&) {});
+    ForeignToplevelTracker tracker(fakeName, [](const RunningApplication&) {});
     tracker.created(1);
     tracker.title(1, std::string("bad\xC3(title", 10));
     tracker.appId(1, std::string(10000, 'x'));

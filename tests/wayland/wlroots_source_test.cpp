@@ -2,6 +2,7 @@
 // clients posing as applications.
 #include "child_process.h"
 #include "test_environment.h"
+#include "support/manual_socket_poller.h"
 #include "wayland_fixture.h"
 
 #include <gmock/gmock.h>
@@ -21,12 +22,13 @@ class WlrootsSourceTest : public SwayTest {
   protected:
     void connectSource() {
         std::string error;
-        source = WlrootsActivationSource::connect(sway->waylandSocket().c_str(), warnings, error);
+        source = WlrootsActivationSource::connect(sway->waylandSocket().c_str(), poller, warnings, error);
         ASSERT_NE(source, nullptr) << error;
         source->addObserver([this](const ActivationNotification& notification) {
             ASSERT_TRUE(notification.application);
             recorded.push_back(*notification.application);
         });
+        source->run([this](const std::string&) { lost = true; });
     }
     int extraDescriptor() override { return source && !lost ? source->fileDescriptor() : -1; }
     void onExtraReadable() override { lost = !source->dispatch(); }
@@ -46,6 +48,7 @@ class WlrootsSourceTest : public SwayTest {
         return names;
     }
 
+    testing::ManualSocketPoller poller;
     std::unique_ptr<WlrootsActivationSource> source;
     std::ostringstream warnings;
     std::vector<RunningApplication> recorded;
@@ -179,14 +182,16 @@ TEST(WlrootsSourceWithoutProtocol, SaysTheCompositorLacksIt) {
     std::ostringstream warnings;
     std::string error;
     const std::string socket = directory + "/bare-0";
-    EXPECT_EQ(WlrootsActivationSource::connect(socket.c_str(), warnings, error), nullptr);
+    testing::ManualSocketPoller poller;
+    EXPECT_EQ(WlrootsActivationSource::connect(socket.c_str(), poller, warnings, error), nullptr);
     EXPECT_THAT(error, HasSubstr("zwlr_foreign_toplevel_manager_v1"));
 }
 
 TEST(WlrootsSourceWithoutCompositor, SaysWhichDisplayItCouldNotReach) {
     std::ostringstream warnings;
     std::string error;
-    EXPECT_EQ(WlrootsActivationSource::connect("/nonexistent/wayland-9", warnings, error), nullptr);
+    testing::ManualSocketPoller poller;
+    EXPECT_EQ(WlrootsActivationSource::connect("/nonexistent/wayland-9", poller, warnings, error), nullptr);
     EXPECT_THAT(error, HasSubstr("/nonexistent/wayland-9"));
 }
 

@@ -51,7 +51,8 @@ TEST_F(RobustnessTest, AWindowThatVanishesWhileActivatedIsSkipped) {
 TEST(Robustness, NoDisplayIsAnError) {
     std::ostringstream warnings;
     std::string error;
-    EXPECT_EQ(X11ActivationSource::connect(":65534", warnings, error), nullptr);
+    testing::ManualSocketPoller poller;
+    EXPECT_EQ(X11ActivationSource::connect(":65534", poller, warnings, error), nullptr);
     EXPECT_THAT(error, HasSubstr("\":65534\""));
 }
 

@@ -51,12 +51,13 @@ void X11Test::TearDown() {
 
 void X11Test::connectSource() {
     std::string error;
-    source = X11ActivationSource::connect(session->display().c_str(), warnings, error);
+    source = X11ActivationSource::connect(session->display().c_str(), poller, warnings, error);
     ASSERT_TRUE(source) << error;
     source->addObserver([this](const ActivationNotification& notification) {
         if (notification.application)
             recorded.push_back(*notification.application);
     });
+    source->run([this](const std::string&) { connectionLost = true; });
 }
 
 bool X11Test::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/x11_activation_source.h"
+#include "support/manual_socket_poller.h"
 #include "test_client.h"
 #include "x11_session.h"
 
@@ -50,6 +51,7 @@ protected:
     std::string logDirectory;
     std::unique_ptr<X11Session> session;
     std::unique_ptr<TestClient> client;
+    ManualSocketPoller poller;
     std::unique_ptr<X11ActivationSource> source;
     std::ostringstream warnings;
     std::vector<RunningApplication> recorded;

@@ -4,7 +4,7 @@
 
 namespace kestrelbay {
 
-std::optional<AppIdentity> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view rawAppId) {
+std::optional<RunningApplication> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view rawAppId) {
     const std::string appId = safeText(rawAppId, maxTextBytes);
     if (appId.empty())
         return std::nullopt;
@@ -17,16 +17,16 @@ std::optional<AppIdentity> desktopEntryForAppId(DesktopEntryIndex& entries, std:
         entry = entries.byStartupWmClassIgnoringCase(appId);
     if (!entry)
         return std::nullopt;
-    return AppIdentity{entry->name ? entry->name : std::optional<std::string>(entry->id), entry->id};
+    return RunningApplication{entry->name ? entry->name : std::optional<std::string>(entry->id), entry->id};
 }
 
-AppIdentity identityForAppId(DesktopEntryIndex& entries, std::string_view rawAppId) {
-    if (std::optional<AppIdentity> identity = desktopEntryForAppId(entries, rawAppId))
+RunningApplication identityForAppId(DesktopEntryIndex& entries, std::string_view rawAppId) {
+    if (std::optional<RunningApplication> identity = desktopEntryForAppId(entries, rawAppId))
         return *identity;
     const std::string appId = safeText(rawAppId, maxTextBytes);
     if (appId.empty())
         return {};
-    return AppIdentity{appId, appId};
+    return RunningApplication{appId, appId};
 }
 
 } // namespace kestrelbay

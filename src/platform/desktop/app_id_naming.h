@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_identity.h"
+#include "platform/running_application.h"
 #include "desktop_entry_index.h"
 
 #include <optional>
@@ -14,10 +14,10 @@ namespace kestrelbay {
 // whose StartupWMClass is the id (exactly, then in any case). The entry's
 // localized Name and file id; failing all that, the app id as both. An empty
 // id names nothing. The id is untrusted and is cleaned here.
-AppIdentity identityForAppId(DesktopEntryIndex& entries, std::string_view appId);
+RunningApplication identityForAppId(DesktopEntryIndex& entries, std::string_view appId);
 
 // The same lookups without the fallback: nothing when no entry matches, so
 // that a caller can try another id first.
-std::optional<AppIdentity> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view appId);
+std::optional<RunningApplication> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view appId);
 
 } // namespace kestrelbay

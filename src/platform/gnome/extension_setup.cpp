@@ -1,23 +1,17 @@
 #include "extension_setup.h"
 
+#include "extension_files.h"
+#include "shell_settings.h"
+
 #include "platform/desktop/safe_text.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
-#include <gio/gio.h>
 
-#include <algorithm>
 #include <memory>
-#include <system_error>
-#include <vector>
 
 namespace kestrelbay::gnome {
 namespace {
@@ -25,146 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int callTimeoutMs = 10000;
-constexpr char shellSchema[] = "org.gnome.shell";
-constexpr char enabledKey[] = "enabled-extensions";
-constexpr char disabledKey[] = "disabled-extensions";
-constexpr char userExtensionsOffKey[] = "disable-user-extensions";
-
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct SchemaDeleter {
-    void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
-
-// org.gnome.shell through GSettings: the key GNOME Shell itself watches, so
-// the change is seen at the next login (and at once by a running Shell that
-// has the extension loaded already).
-class ShellSettings {
-  public:
-    static std::unique_ptr<ShellSettings> open(std::string& error) {
-        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        std::unique_ptr<GSettingsSchema, SchemaDeleter> schema(
-            source ? g_settings_schema_source_lookup(source, shellSchema, TRUE) : nullptr);
-        if (!schema || !g_settings_schema_has_key(schema.get(), enabledKey)) {
-            error = "the GSettings schema org.gnome.shell (with enabled-extensions) is not installed";
-            return nullptr;
-        }
-        auto settings = std::unique_ptr<ShellSettings>(new ShellSettings);
-        settings->hasDisabledList_ = g_settings_schema_has_key(schema.get(), disabledKey);
-        settings->hasUserExtensionsOff_ = g_settings_schema_has_key(schema.get(), userExtensionsOffKey);
-        settings->settings_.reset(g_settings_new_full(schema.get(), nullptr, nullptr));
-        return settings;
-    }
-
-    bool lists(const char* key, const std::string& uuid) const {
-        if (std::string_view(key) == disabledKey && !hasDisabledList_)
-            return false;
-        const std::vector<std::string> values = strings(key);
-        return std::find(values.begin(), values.end(), uuid) != values.end();
-    }
-
-    bool userExtensionsOff() const {
-        return hasUserExtensionsOff_ && g_settings_get_boolean(settings(), userExtensionsOffKey);
-    }
-
-    void addEnabled(const std::string& uuid) {
-        if (lists(enabledKey, uuid))
-            return;
-        std::vector<std::string> values = strings(enabledKey);
-        values.push_back(uuid);
-        std::vector<const char*> pointers;
-        for (const std::string& value : values)
-            pointers.push_back(value.c_str());
-        pointers.push_back(nullptr);
-        g_settings_set_strv(settings(), enabledKey, pointers.data());
-        // Kestrelbay exits right after; the write must not wait for a main loop.
-        g_settings_sync();
-    }
-
-  private:
-    ShellSettings() = default;
-    GSettings* settings() const { return static_cast<GSettings*>(settings_.get()); }
-
-    std::vector<std::string> strings(const char* key) const {
-        gchar** values = g_settings_get_strv(settings(), key);
-        std::vector<std::string> result;
-        for (gchar** value = values; value && *value; ++value)
-            result.emplace_back(*value);
-        g_strfreev(values);
-        return result;
-    }
-
-    std::unique_ptr<void, GObjectDeleter> settings_;
-    bool hasDisabledList_ = false;
-    bool hasUserExtensionsOff_ = false;
-};
 
 int majorVersion(const QString& shellVersion) {
     bool ok = false;
     const int major = shellVersion.section(QLatin1Char('.'), 0, 0).toInt(&ok);
     return ok ? major : 0;
-}
-
-// Where GNOME Shell looks for extensions, in its order: the first copy of a
-// uuid wins.
-std::vector<fs::path> extensionFolders() {
-    std::vector<fs::path> folders{fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions"};
-    for (const gchar* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir)
-        folders.push_back(fs::path(*dir) / "gnome-shell" / "extensions");
-    return folders;
-}
-
-bool fitsShell(const fs::path& metadataFile, int major) {
-    QFile file(QString::fromStdString(metadataFile.string()));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonValue versions = QJsonDocument::fromJson(file.read(64 * 1024)).object().value("shell-version");
-    const QString wanted = QString::number(major);
-    for (const QJsonValue& version : versions.toArray())
-        if (version.toString() == wanted || version.toString().startsWith(wanted + QLatin1Char('.')))
-            return true;
-    return false;
-}
-
-// The copy the Shell would load at the next login, if it fits this Shell.
-bool matchingCopyInstalled(int major) {
-    for (const fs::path& folder : extensionFolders()) {
-        const fs::path metadata = folder / extensionUuid / "metadata.json";
-        std::error_code ignored;
-        if (fs::exists(metadata, ignored))
-            return fitsShell(metadata, major);
-    }
-    return false;
-}
-
-// Copies the format that fits into the user's extension folder, replacing an
-// older copy of ours; the copy appears whole or not at all.
-bool installForUser(const fs::path& from, fs::path& installedAt, std::string& error) {
-    const fs::path folder = extensionFolders().front();
-    const fs::path target = folder / extensionUuid;
-    const fs::path staging = folder / (std::string(extensionUuid) + ".new");
-    std::error_code failure;
-    fs::create_directories(folder, failure);
-    fs::remove_all(staging, failure);
-    if (!failure)
-        fs::create_directory(staging, failure);
-    for (const char* name : {"extension.js", "metadata.json"})
-        if (!failure)
-            fs::copy_file(from / name, staging / name, failure);
-    if (!failure)
-        fs::remove_all(target, failure);
-    if (!failure)
-        fs::rename(staging, target, failure);
-    if (failure) {
-        error = "cannot install the GNOME Shell extension from " + from.string() + " into " + target.string() +
-                ": " + failure.message();
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
-        return false;
-    }
-    installedAt = target;
-    return true;
 }
 
 QDBusMessage callShell(QDBusConnection& bus, const char* interface, const char* method,
@@ -219,11 +78,6 @@ SetupAction planSetup(const ExtensionFacts& facts) {
     }
 }
 
-ExtensionFiles ExtensionFiles::besideExecutable() {
-    const fs::path bin = QCoreApplication::applicationDirPath().toStdString();
-    return ExtensionFiles{bin / KESTRELBAY_ESM_EXTENSION_FROM_BIN, bin / KESTRELBAY_LEGACY_EXTENSION_FROM_BIN};
-}
-
 std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const ExtensionFiles& files,
                                                  std::string& error) {
     if (!bus.isConnected()) {
@@ -257,8 +111,8 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     // An unknown uuid gets an empty map.
     if (details.contains("state"))
         facts.state = static_cast<ExtensionState>(details.value("state").toInt());
-    facts.listedEnabled = settings->lists(enabledKey, extensionUuid);
-    facts.listedDisabled = settings->lists(disabledKey, extensionUuid);
+    facts.listedEnabled = settings->listedEnabled(extensionUuid);
+    facts.listedDisabled = settings->listedDisabled(extensionUuid);
     facts.userExtensionsOff = settings->userExtensionsOff();
     facts.matchingCopyInstalled = matchingCopyInstalled(major);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extension_files.h"
 #include "shell_extension.h"
 
 #include <QDBusConnection>
@@ -29,15 +30,6 @@ enum class SetupAction {
 };
 
 SetupAction planSetup(const ExtensionFacts& facts);
-
-// Where the two formats are: the ES module one for GNOME 45 and later, the
-// legacy one for 43 and 44.
-struct ExtensionFiles {
-    std::filesystem::path esModules;
-    std::filesystem::path legacy;
-    // Next to the running binary: <bin>/../share/..., installed or built.
-    static ExtensionFiles besideExecutable();
-};
 
 struct SetupResult {
     bool ready = false;

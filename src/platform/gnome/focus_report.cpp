@@ -6,7 +6,7 @@
 
 namespace kestrelbay {
 
-std::optional<AppIdentity> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report) {
+std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report) {
     const std::string appId = safeText(report.appId, maxTextBytes);
     // The Shell names windows it could not match to an entry "window:N": a
     // different number for each window, so no name for an application.
@@ -14,15 +14,15 @@ std::optional<AppIdentity> identityForFocus(DesktopEntryIndex& entries, const Fo
         const std::string id(withoutDesktopSuffix(appId));
         std::string name = safeText(report.appName, maxTextBytes);
         if (!id.empty() && !name.empty())
-            return AppIdentity{std::move(name), id};
+            return RunningApplication{std::move(name), id};
         if (!id.empty())
             return identityForAppId(entries, id);
     }
     for (const std::string* candidate : {&report.sandboxedAppId, &report.wmClass})
-        if (AppIdentity identity = identityForAppId(entries, *candidate); identity.id)
+        if (RunningApplication identity = identityForAppId(entries, *candidate); identity.bundleIdentifier)
             return identity;
     if (std::optional<std::string> process = processName(report.pid))
-        return AppIdentity{std::move(process), std::nullopt};
+        return RunningApplication{std::move(process), std::nullopt};
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/app_identity.h"
+#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
 
 #include <cstdint>
@@ -25,6 +25,6 @@ struct FocusReport {
 // entry first, then the sandboxed app id and the window class through our
 // desktop entries, then the process name. Nothing when the report names no
 // window at all (the focus left every window).
-std::optional<AppIdentity> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report);
+std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report);
 
 } // namespace kestrelbay

@@ -47,7 +47,7 @@ std::unique_ptr<GnomeShellSource> GnomeShellSource::start(QDBusConnection bus, s
         error = "Kestrelbay's GNOME Shell extension answered in an unknown form: " + malformed;
         return nullptr;
     }
-    source->lastApp_ = identityForFocus(source->entries_, *current);
+    source->setBaseline(identityForFocus(source->entries_, *current));
     return source;
 }
 
@@ -81,23 +81,6 @@ bool GnomeShellSource::subscribe(std::string& error) {
     return true;
 }
 
-void GnomeShellSource::run(LostHandler lost) {
-    lost_ = std::move(lost);
-    running_ = true;
-    while (!beforeRun_.empty()) {
-        const AppIdentity identity = std::move(beforeRun_.front());
-        beforeRun_.pop_front();
-        deliver(identity);
-    }
-}
-
-ActivationSource::Token GnomeShellSource::addObserver(Callback callback) {
-    observers_.emplace(++lastToken_, std::move(callback));
-    return lastToken_;
-}
-
-void GnomeShellSource::removeObserver(Token token) { observers_.erase(token); }
-
 bool GnomeShellSource::fromShell(const QDBusMessage& message) {
     if (!shellOwner_.isEmpty() && message.service() == shellOwner_)
         return true;
@@ -123,23 +106,8 @@ void GnomeShellSource::onFocusChanged(const QDBusMessage& message) {
 void GnomeShellSource::activate(const FocusReport& report) {
     // No window in front (the overview, a closed window) changes nothing: the
     // next window of the same application is no new activation.
-    const std::optional<AppIdentity> identity = identityForFocus(entries_, report);
-    if (!identity || identity == lastApp_)
-        return;
-    lastApp_ = identity;
-    if (running_)
-        deliver(*identity);
-    else
-        beforeRun_.push_back(*identity);
-}
-
-void GnomeShellSource::deliver(const AppIdentity& identity) {
-    const ActivationNotification notification{RunningApplication{identity.name, identity.id}};
-    // An observer may remove itself or others while being called.
-    const auto observers = observers_;
-    for (const auto& [token, callback] : observers)
-        if (observers_.contains(token))
-            callback(notification);
+    if (const std::optional<RunningApplication> identity = identityForFocus(entries_, report))
+        publish(*identity);
 }
 
 void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {
@@ -167,11 +135,6 @@ void GnomeShellSource::onShellOwnerChanged(const QString&, const QString&, const
     shellOwner_ = newOwner;
     if (newOwner.isEmpty())
         warnings_ << "Kestrelbay: GNOME Shell left the session bus; waiting for it to come back\n" << std::flush;
-}
-
-void GnomeShellSource::lose(const std::string& message) {
-    if (lost_)
-        std::exchange(lost_, nullptr)(message);
 }
 
 } // namespace kestrelbay::gnome

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/live_source.h"
 #include "focus_report.h"
 #include "platform/activation_source.h"
 #include "platform/desktop/desktop_entry_index.h"
@@ -10,8 +9,6 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -28,7 +25,7 @@ namespace kestrelbay::gnome {
 // main-loop iterations are two signals, and D-Bus keeps them in order.
 // Like every source, it reports an application only when it differs from the
 // last one reported; the application in front at start is where it starts from.
-class GnomeShellSource final : public QObject, public LiveSource, public ActivationSource {
+class GnomeShellSource final : public QObject, public ActivationSource {
     Q_OBJECT
 
   public:
@@ -36,12 +33,6 @@ class GnomeShellSource final : public QObject, public LiveSource, public Activat
     // reason in error, when the Shell cannot be reached.
     static std::unique_ptr<GnomeShellSource> start(QDBusConnection bus, std::ostream& warnings, std::string& error);
     ~GnomeShellSource() override;
-
-    ActivationSource& activations() override { return *this; }
-    void run(LostHandler lost) override;
-
-    Token addObserver(Callback callback) override;
-    void removeObserver(Token token) override;
 
   private Q_SLOTS:
     void onFocusChanged(const QDBusMessage& message);
@@ -53,20 +44,12 @@ class GnomeShellSource final : public QObject, public LiveSource, public Activat
     bool subscribe(std::string& error);
     bool fromShell(const QDBusMessage& message);
     void activate(const FocusReport& report);
-    void deliver(const AppIdentity& identity);
-    void lose(const std::string& message);
 
     QDBusConnection bus_;
     std::ostream& warnings_;
     DesktopEntryIndex entries_;
     QDBusServiceWatcher shellWatcher_;
     QString shellOwner_; // the unique name that owns org.gnome.Shell; empty while nobody does
-    std::optional<AppIdentity> lastApp_;
-    bool running_ = false;
-    std::deque<AppIdentity> beforeRun_; // activations seen before run()
-    LostHandler lost_;
-    std::map<Token, Callback> observers_;
-    Token lastToken_ = 0;
 };
 
 // Reads the FocusChanged / GetFocus values: five texts and a pid. Nothing,

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "build_info.h"
+
 namespace kestrelbay::gnome {
 
-// Our extension and what it and GNOME Shell offer on the session bus.
-inline constexpr char extensionUuid[] = KESTRELBAY_EXTENSION_UUID;
+// What our extension and GNOME Shell offer on the session bus.
 inline constexpr char shellService[] = "org.gnome.Shell";
 inline constexpr char shellPath[] = "/org/gnome/Shell";
 inline constexpr char shellInterface[] = "org.gnome.Shell";

@@ -1,84 +1,27 @@
 #include "kwin_activation_source.h"
 
+#include "kwin_report.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
-#include <QMetaType>
 #include <QObject>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace kestrelbay {
 namespace {
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
-const QString scriptingPath = QStringLiteral("/Scripting");
-const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
-const QString scriptInterface = QStringLiteral("org.kde.kwin.Script");
-constexpr int callTimeoutMs = 5000;
 constexpr std::chrono::milliseconds retryInterval{200};
-
-QDBusMessage callKWin(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
-                      const QList<QVariant>& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kwinService, path, interface, method);
-    call.setArguments(arguments);
-    // Block, not BlockWithGui: nothing else runs while KWin answers, so no
-    // call of the script can overtake the load.
-    return bus.call(call, QDBus::Block, callTimeoutMs);
-}
 
 std::string secondsText(std::chrono::milliseconds duration) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", static_cast<double>(duration.count()) / 1000.0);
     return text;
-}
-
-std::string describe(const QDBusMessage& reply) {
-    return (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
-}
-
-// KWin passes JavaScript numbers on as whatever D-Bus type they converted
-// to; a pid is a whole number that fits in 32 bits or it is not one.
-std::optional<std::uint32_t> pidFrom(const QVariant& value) {
-    bool ok = false;
-    double number = 0;
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-        number = value.toDouble(&ok);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (!ok || !std::isfinite(number) || number < 0 || number > std::numeric_limits<std::uint32_t>::max() ||
-        number != std::floor(number))
-        return std::nullopt;
-    return static_cast<std::uint32_t>(number);
-}
-
-std::optional<KWinWindow> windowFrom(const QList<QVariant>& arguments) {
-    if (arguments.size() != 5)
-        return std::nullopt;
-    for (int i = 0; i < 4; ++i)
-        if (arguments[i].metaType().id() != QMetaType::QString)
-            return std::nullopt;
-    const std::optional<std::uint32_t> pid = pidFrom(arguments[4]);
-    if (!pid)
-        return std::nullopt;
-    // D-Bus strings are valid UTF-8; the naming still cleans and caps them.
-    return KWinWindow{arguments[0].toString().toStdString(), arguments[1].toString().toStdString(),
-                      arguments[2].toString().toStdString(), arguments[3].toString().toStdString(), *pid};
 }
 
 } // namespace
@@ -150,7 +93,7 @@ std::unique_ptr<KWinActivationSource> KWinActivationSource::start(const QDBusCon
 
 KWinActivationSource::KWinActivationSource(QDBusConnection bus, PrivateFile script, std::ostream& warnings,
                                            Options options)
-    : bus_(std::move(bus)), script_(std::move(script)), warnings_(warnings), options_(std::move(options)),
+    : bus_(std::move(bus)), scripting_(bus_), script_(std::move(script)), warnings_(warnings), options_(std::move(options)),
       receiver_(std::make_unique<Receiver>(*this)), context_(std::make_unique<QObject>()) {
     watcher_ = new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
     QObject::connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
@@ -176,19 +119,6 @@ KWinActivationSource::~KWinActivationSource() {
     bus_.unregisterObject(QLatin1String(objectPath));
 }
 
-ActivationSource::Token KWinActivationSource::addObserver(Callback callback) {
-    observers_.emplace(++lastToken_, std::move(callback));
-    return lastToken_;
-}
-
-void KWinActivationSource::removeObserver(Token token) { observers_.erase(token); }
-
-void KWinActivationSource::run(std::function<void(const std::string&)> lost) {
-    lost_ = std::move(lost);
-    if (lostMessage_)
-        giveUp(*lostMessage_);
-}
-
 bool KWinActivationSource::waitUntilReady() {
     if (scriptReady_)
         return true;
@@ -205,39 +135,19 @@ bool KWinActivationSource::waitUntilReady() {
 bool KWinActivationSource::load(std::string& error) {
     scriptReady_ = false;
     // A copy under our name is left from an earlier run that could not unload it.
-    callKWin(bus_, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {options_.pluginName});
-    const QDBusMessage loaded =
-        callKWin(bus_, scriptingPath, scriptingInterface, QStringLiteral("loadScript"),
-                 {QString::fromStdString(script_.path()), options_.pluginName});
-    if (loaded.type() != QDBusMessage::ReplyMessage) {
-        error = "KWin did not load our script: " + describe(loaded);
+    scripting_.unload(options_.pluginName);
+    if (!scripting_.loadAndRun(QString::fromStdString(script_.path()), options_.pluginName, error))
         return false;
-    }
-    bool ok = false;
-    const int id = loaded.arguments().value(0).toInt(&ok);
-    if (!ok || id < 0) {
-        error = "KWin refused to load our script " + script_.path();
-        return false;
-    }
     loaded_ = true;
-    // Plasma 6 puts the script's object under /Scripting, Plasma 5 at the root.
-    QDBusMessage ran;
-    for (const QString& path : {QStringLiteral("/Scripting/Script%1").arg(id), QStringLiteral("/%1").arg(id)}) {
-        ran = callKWin(bus_, path, scriptInterface, QStringLiteral("run"));
-        if (ran.type() == QDBusMessage::ReplyMessage)
-            return true;
-    }
-    error = "KWin loaded our script but did not run it: " + describe(ran);
-    unload();
-    return false;
+    return true;
 }
 
 void KWinActivationSource::unload() {
     if (!loaded_)
         return;
     loaded_ = false;
-    if (bus_.isConnected() && bus_.interface()->isServiceRegistered(kwinService))
-        callKWin(bus_, scriptingPath, scriptingInterface, QStringLiteral("unloadScript"), {options_.pluginName});
+    if (scripting_.kwinPresent())
+        scripting_.unload(options_.pluginName);
 }
 
 void KWinActivationSource::onOwnerChanged(const QString& owner) {
@@ -272,11 +182,7 @@ void KWinActivationSource::retryLoad() {
 void KWinActivationSource::giveUp(const std::string& message) {
     retryTimer_->stop();
     goneTimer_->stop();
-    if (!lost_) {
-        lostMessage_ = message;
-        return;
-    }
-    std::exchange(lost_, nullptr)(message);
+    lose(message);
 }
 
 bool KWinActivationSource::handle(const QDBusMessage& message) {
@@ -299,7 +205,7 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
             readyWait_->quit();
         return true;
     }
-    const std::optional<KWinWindow> window = windowFrom(message.arguments());
+    const std::optional<KWinWindow> window = kwinWindowFrom(message.arguments());
     if (!window) {
         if (!std::exchange(malformedReported_, true))
             warnings_ << "Kestrelbay: ignored a malformed activation report from KWin (signature "
@@ -316,25 +222,13 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
 }
 
 void KWinActivationSource::report(const KWinWindow& window, bool alreadyActive) {
-    const AppIdentity identity = identityForKWinWindow(entries_, window);
+    const RunningApplication identity = identityForKWinWindow(entries_, window);
     if (alreadyActive && activeIsBaseline_) {
         activeIsBaseline_ = false;
-        lastApp_ = identity;
+        setBaseline(identity);
         return;
     }
-    if (identity == lastApp_)
-        return;
-    lastApp_ = identity;
-    deliver(identity);
-}
-
-void KWinActivationSource::deliver(const AppIdentity& identity) {
-    const ActivationNotification notification{RunningApplication{identity.name, identity.id}};
-    // An observer may remove itself or others while being called.
-    const auto observers = observers_;
-    for (const auto& [token, callback] : observers)
-        if (observers_.contains(token))
-            callback(notification);
+    publish(identity);
 }
 
 } // namespace kestrelbay

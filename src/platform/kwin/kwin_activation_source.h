@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kwin_script.h"
+#include "kwin_scripting.h"
 #include "kwin_window.h"
 #include "platform/activation_source.h"
 #include "platform/desktop/desktop_entry_index.h"
@@ -9,8 +10,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -63,12 +62,6 @@ class KWinActivationSource final : public ActivationSource {
     }
     ~KWinActivationSource() override;
 
-    Token addObserver(Callback callback) override;
-    void removeObserver(Token token) override;
-
-    // lost runs at most once, when KWin has gone for good; the message is for the user.
-    void run(std::function<void(const std::string&)> lost);
-
   private:
     class Receiver;
 
@@ -83,9 +76,9 @@ class KWinActivationSource final : public ActivationSource {
     // Whether the call is ours to handle; replies to it.
     bool handle(const QDBusMessage& message);
     void report(const KWinWindow& window, bool alreadyActive);
-    void deliver(const AppIdentity& identity);
 
     QDBusConnection bus_;
+    KWinScripting scripting_;
     PrivateFile script_;
     std::ostream& warnings_;
     Options options_;
@@ -103,13 +96,8 @@ class KWinActivationSource final : public ActivationSource {
     // The window active when the first script started is where we begin,
     // not an activation; after KWin restarts, it is one.
     bool activeIsBaseline_ = true;
-    std::optional<AppIdentity> lastApp_;
-    std::function<void(const std::string&)> lost_;
-    std::optional<std::string> lostMessage_; // given up before run()
     std::string lastLoadError_;
     bool malformedReported_ = false;
-    std::map<Token, Callback> observers_;
-    Token lastToken_ = 0;
 };
 
 } // namespace kestrelbay

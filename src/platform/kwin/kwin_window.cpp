@@ -19,17 +19,17 @@ std::string_view desktopFileId(std::string_view value) {
 
 } // namespace
 
-AppIdentity identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window) {
+RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window) {
     const std::string desktopFile = safeText(desktopFileId(window.desktopFileName), maxTextBytes);
     const std::string resourceClass = safeText(window.resourceClass, maxTextBytes);
     for (const std::string* appId : {&desktopFile, &resourceClass})
         if (!appId->empty())
-            if (std::optional<AppIdentity> identity = desktopEntryForAppId(entries, *appId))
+            if (std::optional<RunningApplication> identity = desktopEntryForAppId(entries, *appId))
                 return *identity;
     for (const std::string* appId : {&resourceClass, &desktopFile})
         if (!appId->empty())
-            return AppIdentity{*appId, *appId};
-    return AppIdentity{processName(window.pid), std::nullopt};
+            return RunningApplication{*appId, *appId};
+    return RunningApplication{processName(window.pid), std::nullopt};
 }
 
 } // namespace kestrelbay

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/app_identity.h"
+#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
 
 #include <cstdint>
@@ -21,6 +21,6 @@ struct KWinWindow {
 // desktopFileName, then resourceClass taken as an app id (which also finds
 // StartupWMClass in any case, for Xwayland's lower-cased class); failing
 // that the class or desktop file name itself, then the process name.
-AppIdentity identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window);
+RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window);
 
 } // namespace kestrelbay

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/app_identity.h"
+#include "platform/running_application.h"
 
 #include <cstdint>
 #include <deque>
@@ -22,14 +22,14 @@ namespace kestrelbay {
 // a toplevel's activated flag; several toplevels may claim it at once. A new
 // toplevel's activation waits for its first `done`, since its app id may
 // follow the state, and everything queued behind it waits too, so that the
-// order holds. Activations are application-level: one that names the
-// application delivered last is none.
+// order holds. Every activation is delivered, also one of the application
+// delivered last: dropping those is the source's business.
 class ForeignToplevelTracker {
   public:
     using Handle = std::uint32_t;
     // The application behind an app id (already cleaned; may be empty).
-    using Namer = std::function<AppIdentity(const std::string& appId)>;
-    using Deliver = std::function<void(const AppIdentity&)>;
+    using Namer = std::function<RunningApplication(const std::string& appId)>;
+    using Deliver = std::function<void(const RunningApplication&)>;
 
     ForeignToplevelTracker(Namer namer, Deliver deliver);
 
@@ -40,8 +40,8 @@ class ForeignToplevelTracker {
     void done(Handle handle);
     void closed(Handle handle);
     // The burst the compositor sends on bind is over: the application active
-    // now is where we start from, not an activation.
-    void startupComplete();
+    // now, returned, is where we start from, not an activation.
+    std::optional<RunningApplication> startupComplete();
 
     std::size_t toplevelCount() const { return toplevels_.size(); }
     // What is known of a toplevel, for tests and diagnostics.
@@ -68,7 +68,6 @@ class ForeignToplevelTracker {
     Deliver deliver_;
     std::unordered_map<Handle, Toplevel> toplevels_;
     std::deque<Pending> pending_;
-    std::optional<AppIdentity> lastApp_;
     std::uint64_t activationCount_ = 0;
     bool starting_ = true;
 };

@@ -88,6 +88,7 @@ struct WlrootsActivationSource::Callbacks {
 };
 
 std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const char* displayName,
+                                                                         SocketPoller& poller,
                                                                          std::ostream& /*warnings*/,
                                                                          std::string& error) {
     wl_display* display = wl_display_connect(displayName);
@@ -95,13 +96,11 @@ std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const 
         error = "cannot connect to the Wayland display " + displayLabel(displayName) + ": " + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<WlrootsActivationSource> source(new WlrootsActivationSource(display));
+    std::unique_ptr<WlrootsActivationSource> source(new WlrootsActivationSource(display, poller));
     source->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(source->registry_, &Callbacks::registryListener, source.get());
-    if (!source->roundtrip()) {
-        error = source->lastError();
+    if (!source->roundtrip(error))
         return nullptr;
-    }
     if (!source->managerName_) {
         error = "the compositor does not offer wlr-foreign-toplevel-management "
                 "(zwlr_foreign_toplevel_manager_v1)";
@@ -113,19 +112,16 @@ std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const 
     zwlr_foreign_toplevel_manager_v1_add_listener(source->manager_, &Callbacks::managerListener, source.get());
     // The compositor describes every open toplevel right after the bind; the
     // roundtrip takes all of it in, so the window in front is known.
-    if (!source->roundtrip()) {
-        error = source->lastError();
+    if (!source->roundtrip(error))
         return nullptr;
-    }
-    source->tracker_.startupComplete();
-    source->ready_.clear();
+    source->setBaseline(source->tracker_.startupComplete());
     return source;
 }
 
-WlrootsActivationSource::WlrootsActivationSource(wl_display* display)
-    : display_(display),
+WlrootsActivationSource::WlrootsActivationSource(wl_display* display, SocketPoller& poller)
+    : SocketActivationSource(poller, "the Wayland compositor"), display_(display),
       tracker_([this](const std::string& appId) { return name(appId); },
-               [this](const AppIdentity& identity) { ready_.push_back(identity); }) {}
+               [this](const RunningApplication& identity) { publish(identity); }) {}
 
 WlrootsActivationSource::~WlrootsActivationSource() {
     for (const auto& [id, handle] : handles_)
@@ -137,68 +133,60 @@ WlrootsActivationSource::~WlrootsActivationSource() {
     wl_display_disconnect(display_);
 }
 
-ActivationSource::Token WlrootsActivationSource::addObserver(Callback callback) {
-    observers_.emplace(++lastToken_, std::move(callback));
-    return lastToken_;
-}
-
-void WlrootsActivationSource::removeObserver(Token token) { observers_.erase(token); }
-
 int WlrootsActivationSource::fileDescriptor() const { return wl_display_get_fd(display_); }
 
-bool WlrootsActivationSource::dispatch() {
-    if (!lastError_.empty())
-        return false;
+bool WlrootsActivationSource::handleQueued(std::string& error) {
     // libwayland's reading protocol: take what is queued, then read what the
     // socket holds without blocking (the event loop woke us because it is
     // readable, or nothing is there), then hand those events over too.
     while (wl_display_prepare_read(display_) != 0)
-        if (wl_display_dispatch_pending(display_) < 0)
-            return failed("");
+        if (wl_display_dispatch_pending(display_) < 0) {
+            error = connectionError();
+            return false;
+        }
     // Requests we made (destroying closed handles) must leave before we sleep.
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display_);
-        return failed("");
+        error = connectionError();
+        return false;
     }
     pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&readable, 1, 0) > 0) {
-        if (wl_display_read_events(display_) < 0)
-            return failed("");
+        if (wl_display_read_events(display_) < 0) {
+            error = connectionError();
+            return false;
+        }
     } else {
         wl_display_cancel_read(display_);
     }
-    if (wl_display_dispatch_pending(display_) < 0)
-        return failed("");
-    deliverQueued();
-    if (managerFinished_)
-        return failed("the compositor stopped reporting its windows");
-    return true;
+    return settled(wl_display_dispatch_pending(display_), error);
 }
 
-bool WlrootsActivationSource::roundtrip() {
-    if (wl_display_roundtrip(display_) < 0)
-        return failed("");
-    return !managerFinished_ || failed("the compositor stopped reporting its windows");
+bool WlrootsActivationSource::roundtrip(std::string& error) { return settled(wl_display_roundtrip(display_), error); }
+
+// Whether the connection is still of use after a libwayland call that returned result.
+bool WlrootsActivationSource::settled(int result, std::string& error) const {
+    if (result < 0)
+        error = connectionError();
+    else if (managerFinished_)
+        error = "the compositor stopped reporting its windows";
+    else
+        return true;
+    return false;
 }
 
-// Records why the connection is unusable: the reason given, or libwayland's.
-bool WlrootsActivationSource::failed(const std::string& reason) {
-    if (!reason.empty()) {
-        lastError_ = reason;
-        return false;
-    }
+// Why libwayland gave up on the connection.
+std::string WlrootsActivationSource::connectionError() const {
     const int code = wl_display_get_error(display_);
     if (code == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t objectId = 0;
         const std::uint32_t protocolCode = wl_display_get_protocol_error(display_, &interface, &objectId);
-        lastError_ = "the compositor reported a protocol error (" +
-                     std::string(interface ? interface->name : "unknown interface") + " " +
-                     std::to_string(protocolCode) + ")";
-    } else {
-        lastError_ = "the compositor closed the connection (" + std::string(std::strerror(code ? code : EPIPE)) + ")";
+        return "the compositor reported a protocol error (" +
+               std::string(interface ? interface->name : "unknown interface") + " " + std::to_string(protocolCode) +
+               ")";
     }
-    return false;
+    return "the compositor closed the connection (" + std::string(std::strerror(code ? code : EPIPE)) + ")";
 }
 
 void WlrootsActivationSource::forget(zwlr_foreign_toplevel_handle_v1* handle) {
@@ -208,7 +196,7 @@ void WlrootsActivationSource::forget(zwlr_foreign_toplevel_handle_v1* handle) {
     zwlr_foreign_toplevel_handle_v1_destroy(handle);
 }
 
-AppIdentity WlrootsActivationSource::name(const std::string& appId) {
+RunningApplication WlrootsActivationSource::name(const std::string& appId) {
     if (entries_.generation() != entriesGeneration_ || identities_.size() >= maxCachedIdentities) {
         // Installed entries changed: names resolved before may now be different.
         identities_.clear();
@@ -216,21 +204,9 @@ AppIdentity WlrootsActivationSource::name(const std::string& appId) {
     }
     if (const auto cached = identities_.find(appId); cached != identities_.end())
         return cached->second;
-    AppIdentity identity = identityForAppId(entries_, appId);
+    RunningApplication identity = identityForAppId(entries_, appId);
     identities_.emplace(appId, identity);
     return identity;
-}
-
-void WlrootsActivationSource::deliverQueued() {
-    const std::vector<AppIdentity> ready = std::exchange(ready_, {});
-    for (const AppIdentity& identity : ready) {
-        const ActivationNotification notification{RunningApplication{identity.name, identity.id}};
-        // An observer may remove itself or others while being called.
-        const auto observers = observers_;
-        for (const auto& [token, callback] : observers)
-            if (observers_.contains(token))
-                callback(notification);
-    }
 }
 
 } // namespace kestrelbay

@@ -47,7 +47,7 @@ WindowIdentityResolver::WindowIdentityResolver(xcb_connection_t* connection, con
                                                DesktopEntryIndex& entries)
     : connection_(connection), atoms_(atoms), entries_(entries) {}
 
-std::optional<AppIdentity> WindowIdentityResolver::resolve(xcb_window_t window) {
+std::optional<RunningApplication> WindowIdentityResolver::resolve(xcb_window_t window) {
     constexpr std::uint32_t cap = maxTextBytes;
     // All five reads travel in one round trip.
     PropertyRequest gtkRequest(connection_, window, atoms_.gtkApplicationId, cap);
@@ -74,17 +74,17 @@ std::optional<AppIdentity> WindowIdentityResolver::resolve(xcb_window_t window) 
     if (!entry && wmClass)
         entry = entryForWmClass(wmClass->instance, wmClass->className);
     if (entry)
-        return AppIdentity{entry->name, entry->id};
+        return RunningApplication{entry->name, entry->id};
 
-    AppIdentity identity;
+    RunningApplication identity;
     if (wmClass) {
-        identity.name = nonEmpty(wmClass->className);
-        identity.id = nonEmpty(wmClass->instance);
+        identity.localizedName = nonEmpty(wmClass->className);
+        identity.bundleIdentifier = nonEmpty(wmClass->instance);
     }
-    if (!identity.name) {
+    if (!identity.localizedName) {
         const auto host = machine.text(XCB_ATOM_STRING, atoms_.utf8String);
         if (const auto processId = pid.single32(XCB_ATOM_CARDINAL))
-            identity.name = localProcessName(*processId, host ? std::optional(safeText(*host, cap)) : std::nullopt);
+            identity.localizedName = localProcessName(*processId, host ? std::optional(safeText(*host, cap)) : std::nullopt);
     }
     return identity;
 }

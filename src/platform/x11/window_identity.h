@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/app_identity.h"
+#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
 #include "x11_atoms.h"
 
@@ -20,7 +20,7 @@ public:
     WindowIdentityResolver(xcb_connection_t* connection, const X11Atoms& atoms, DesktopEntryIndex& entries);
 
     // Nothing when the window no longer exists.
-    std::optional<AppIdentity> resolve(xcb_window_t window);
+    std::optional<RunningApplication> resolve(xcb_window_t window);
 
 private:
     std::optional<DesktopEntry> entryForWmClass(const std::string& instance, const std::string& className);

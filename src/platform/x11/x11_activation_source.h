@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/desktop/desktop_entry_index.h"
-#include "platform/activation_source.h"
+#include "platform/socket_activation_source.h"
 #include "window_identity.h"
 #include "x11_atoms.h"
 #include "xcb_handles.h"
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -29,29 +28,25 @@ namespace kestrelbay {
 // input, or a new window focused before our selection reached the server).
 //
 // Single-threaded: observers are called synchronously inside dispatch().
-class X11ActivationSource final : public ActivationSource {
+class X11ActivationSource final : public SocketActivationSource {
 public:
     // Nothing, and a reason in error, when the display cannot be used.
     // Nothing is left queued on return: the fd signals the next event.
-    static std::unique_ptr<X11ActivationSource> connect(const char* displayName, std::ostream& warnings,
-                                                        std::string& error);
+    static std::unique_ptr<X11ActivationSource> connect(const char* displayName, SocketPoller& poller,
+                                                        std::ostream& warnings, std::string& error);
     ~X11ActivationSource() override;
 
-    Token addObserver(Callback callback) override;
-    void removeObserver(Token token) override;
-
-    // The connection's socket; dispatch() when it is readable.
-    int fileDescriptor() const;
-    // Handles every queued event; false once the display connection is lost.
-    bool dispatch();
-    // Why dispatch() returned false.
-    const std::string& lastError() const { return lastError_; }
+    // The connection's socket.
+    int fileDescriptor() const override;
 
     // Windows whose application is remembered; each entry goes with its window.
     std::size_t cachedIdentityCount() const { return identities_.size(); }
 
 private:
-    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, std::ostream& warnings);
+    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, SocketPoller& poller,
+                        std::ostream& warnings);
+
+    bool handleQueued(std::string& error) override;
 
     void start();
     void handle(const xcb_generic_event_t& event);
@@ -63,9 +58,8 @@ private:
     void readActiveWindow();
     bool hasWmState(xcb_window_t window);
     void activate(xcb_window_t window);
-    std::optional<AppIdentity> identityOf(xcb_window_t window);
+    std::optional<RunningApplication> identityOf(xcb_window_t window);
     void watch(xcb_window_t window);
-    void deliver(const AppIdentity& identity);
     bool windowManagerPresent() const { return wmCheckWindow_ && *wmCheckWindow_ != XCB_WINDOW_NONE; }
 
     XcbConnection connection_;
@@ -75,20 +69,16 @@ private:
     DesktopEntryIndex entries_;
     WindowIdentityResolver resolver_;
 
-    std::unordered_map<xcb_window_t, AppIdentity> identities_;
+    std::unordered_map<xcb_window_t, RunningApplication> identities_;
     std::uint64_t entriesGeneration_ = 0;
     std::unordered_set<xcb_window_t> clients_;        // every window a manager has listed, until destroyed
     std::unordered_set<xcb_window_t> reportsFocus_;   // clients seen in a FocusIn
     std::optional<xcb_window_t> wmCheckWindow_;       // unknown until first read
-    std::optional<AppIdentity> lastApp_;
     bool activeWindowChanged_ = false;                // a PropertyNotify not yet followed by a read
 
     // Events taken from xcb but not handled yet, so that a read can look
     // ahead at the focus events that arrived before its reply.
     std::deque<XcbEvent> pending_;
-    std::map<Token, Callback> observers_;
-    Token lastToken_ = 0;
-    std::string lastError_;
 };
 
 } // namespace kestrelbay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "build_info.h"
 #include "platform/login_item_service.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ class XdgAutostartLoginItem final : public LoginItemService {
   public:
     // executablePath is what the entry starts: the running binary.
     explicit XdgAutostartLoginItem(QString executablePath,
-                                   QString appId = QStringLiteral("com.kestrelbay.Kestrelbay"));
+                                   QString appId = QLatin1String(applicationId));
 
     LoginItemStatus status() const override;
     std::optional<QString> registerItem() override;
