@@ -13,29 +13,33 @@ void ActivationSource::removeObserver(Token token) {
     observers_.erase(token);
 }
 
-void ActivationSource::run(LostHandler lost) {
-    lost_ = std::move(lost);
+void ActivationSource::run(Handlers handlers) {
+    handlers_ = std::move(handlers);
     running_ = true;
     while (!held_.empty()) {
-        const RunningApplication application = std::move(held_.front());
+        const ActivationNotification notification = std::move(held_.front());
         held_.pop_front();
-        deliver(ActivationNotification{application});
+        deliver(notification);
     }
     if (lostMessage_) {
         lose(*lostMessage_);
         return;
     }
+    if (pausedMessage_ && handlers_.paused)
+        handlers_.paused(*pausedMessage_);
     started();
 }
 
-void ActivationSource::publish(const RunningApplication& application) {
-    if (application == lastApplication_)
+void ActivationSource::publish(const RunningApplication& application,
+                               std::optional<std::string> windowTitle) {
+    if (lastApplication_ && application.isSameApplication(*lastApplication_))
         return;
     lastApplication_ = application;
+    ActivationNotification notification{application, std::move(windowTitle)};
     if (running_)
-        deliver(ActivationNotification{application});
+        deliver(notification);
     else
-        held_.push_back(application);
+        held_.push_back(std::move(notification));
 }
 
 void ActivationSource::setBaseline(const std::optional<RunningApplication>& application) {
@@ -49,8 +53,24 @@ void ActivationSource::lose(const std::string& message) {
         return;
     }
     lostMessage_.reset();
-    if (lost_)
-        std::exchange(lost_, nullptr)(message);
+    if (handlers_.lost)
+        std::exchange(handlers_.lost, nullptr)(message);
+}
+
+void ActivationSource::pause(const std::string& message) {
+    if (pausedMessage_)
+        return;
+    pausedMessage_ = message;
+    if (running_ && handlers_.paused)
+        handlers_.paused(message);
+}
+
+void ActivationSource::resume(const std::string& message) {
+    if (!pausedMessage_)
+        return;
+    pausedMessage_.reset();
+    if (running_ && handlers_.resumed)
+        handlers_.resumed(message);
 }
 
 void ActivationSource::deliver(const ActivationNotification& notification) {

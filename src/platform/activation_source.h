@@ -21,11 +21,25 @@ namespace kestrelbay {
 // application are no activation), and holds what arrives before run(), so
 // that nothing seen while the application starts up is lost or delivered to
 // an observer that is not there yet.
+//
+// A source that stops seeing its desktop while the desktop lives on (a
+// restarted KWin, an extension turned off, a connection the compositor
+// dropped) pauses, and resumes once it watches again; only a desktop that is
+// gone loses it for good.
 class ActivationSource {
   public:
     using Callback = std::function<void(const ActivationNotification&)>;
     using Token = std::uint64_t;
     using LostHandler = std::function<void(const std::string& message)>;
+    // What the application hears of the source's state; every message is for the user.
+    struct Handlers {
+        // The source can deliver nothing more: its desktop is gone. At most once.
+        LostHandler lost;
+        // Watching stopped, and the source tries on its own to watch again.
+        std::function<void(const std::string& message)> paused = nullptr;
+        // Watching again after a pause.
+        std::function<void(const std::string& message)> resumed = nullptr;
+    };
 
     ActivationSource() = default;
     ActivationSource(const ActivationSource&) = delete;
@@ -40,20 +54,28 @@ class ActivationSource {
     std::size_t observerCount() const { return observers_.size(); }
 
     // Starts delivering: first what was published since the source started,
-    // in order, then each activation as it comes. lost runs at most once, when
-    // the source can deliver nothing more; the message is for the user.
+    // in order, then each activation as it comes, and tells the handlers
+    // what becomes of the source (a pause or loss from before run() too).
     // Called once.
-    void run(LostHandler lost);
+    void run(Handlers handlers);
+    void run(LostHandler lost) { run(Handlers{std::move(lost)}); }
     bool running() const { return running_; }
+    bool isPaused() const { return pausedMessage_.has_value(); }
 
   protected:
-    // The desktop says this application is now in front.
-    void publish(const RunningApplication& application);
-    // The application in front when the source started: where it starts
-    // from, not an activation.
+    // The desktop says this application is now in front, in a window with
+    // this title when the desktop tells it.
+    void publish(const RunningApplication& application,
+                 std::optional<std::string> windowTitle = std::nullopt);
+    // The application in front when the source started, or started again
+    // after a pause: where it starts from, not an activation.
     void setBaseline(const std::optional<RunningApplication>& application);
     // The source can deliver nothing more. Told once, at run() at the latest.
     void lose(const std::string& message);
+    // Watching stopped for now; told once per pause.
+    void pause(const std::string& message);
+    // Watching again; nothing when not paused.
+    void resume(const std::string& message);
     // Runs at the end of run(), for a source that starts reading its desktop
     // only once someone listens.
     virtual void started() {}
@@ -62,14 +84,14 @@ class ActivationSource {
     void deliver(const ActivationNotification& notification);
 
   private:
-
     std::map<Token, Callback> observers_;
     Token lastToken_ = 0;
     std::optional<RunningApplication> lastApplication_;
-    std::deque<RunningApplication> held_;
+    std::deque<ActivationNotification> held_;
     bool running_ = false;
-    LostHandler lost_;
+    Handlers handlers_;
     std::optional<std::string> lostMessage_;
+    std::optional<std::string> pausedMessage_;
 };
 
 } // namespace kestrelbay

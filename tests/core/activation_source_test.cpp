@@ -16,10 +16,12 @@ namespace {
 using ::testing::ElementsAreArray;
 
 // A script, ';'-separated:
-//   observe | observe-removing N | remove N | publish APP | baseline APP | baseline - | run | lose TEXT
+//   observe | observe-removing N | remove N | publish APP[@PID] | baseline APP | baseline - | run |
+//   lose TEXT | pause TEXT | resume TEXT
 // Observers are numbered from 1 in the order they are added; one added with
 // observe-removing removes observer N when it is called. The log has "N:APP"
-// for each delivery and "lost:TEXT" for each loss told.
+// for each delivery and "lost:TEXT", "paused:TEXT", "resumed:TEXT" for each
+// state change told.
 struct SourceCase {
     const char* label;
     const char* script;
@@ -51,16 +53,26 @@ std::vector<std::string> play(const std::string& script) {
             observe(std::stoi(argument));
         else if (verb == "remove")
             source.removeObserver(tokens.at(std::stoi(argument)));
-        else if (verb == "publish")
-            source.publish(RunningApplication{"Name of " + argument, argument});
-        else if (verb == "baseline" && argument == "-")
+        else if (verb == "publish") {
+            const std::size_t at = argument.find('@');
+            const std::string app = argument.substr(0, at);
+            source.publish(RunningApplication{
+                "Name of " + app, app,
+                at == std::string::npos ? std::nullopt : std::optional(std::stoll(argument.substr(at + 1)))});
+        } else if (verb == "baseline" && argument == "-")
             source.setBaseline(std::nullopt);
         else if (verb == "baseline")
             source.setBaseline(RunningApplication{"Name of " + argument, argument});
         else if (verb == "run")
-            source.run([&](const std::string& message) { log.push_back("lost:" + message); });
+            source.run({[&](const std::string& message) { log.push_back("lost:" + message); },
+                        [&](const std::string& message) { log.push_back("paused:" + message); },
+                        [&](const std::string& message) { log.push_back("resumed:" + message); }});
         else if (verb == "lose")
             source.lose(argument);
+        else if (verb == "pause")
+            source.pause(argument);
+        else if (verb == "resume")
+            source.resume(argument);
         else if (!verb.empty())
             ADD_FAILURE() << "unknown step: " << step;
     }
@@ -88,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "publish a; publish a; observe; run; publish a; publish b; "
                    "publish b; publish a",
                    {"1:a", "1:b", "1:a"}},
+        // The same application in another process is no new activation.
+        SourceCase{"ARepeatInAnotherProcessIsNoActivation",
+                   "observe; run; publish a@1; publish a@2; publish b@2",
+                   {"1:a", "1:b"}},
         SourceCase{"TheBaselineIsNoActivation", "baseline a; observe; run; publish a; publish b", {"1:b"}},
         SourceCase{"NoBaselineMakesTheFirstAnActivation", "baseline -; observe; run; publish a", {"1:a"}},
         // An observer removed while another is called for the same activation
@@ -104,7 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"LossBeforeRunIsToldAtRun",
                    "observe; publish a; lose first; lose second; run",
                    {"1:a", "lost:first"}},
-        SourceCase{"LossIsToldOnce", "observe; run; lose first; lose second", {"lost:first"}}),
+        SourceCase{"LossIsToldOnce", "observe; run; lose first; lose second", {"lost:first"}},
+        // A pause is told once until the source resumes; one from before run
+        // is told at run.
+        SourceCase{"PauseIsToldOncePerPause",
+                   "observe; run; pause a; pause b; resume c; resume d; pause e",
+                   {"paused:a", "resumed:c", "paused:e"}},
+        SourceCase{"PauseBeforeRunIsToldAtRun",
+                   "observe; publish x; pause a; run; resume b",
+                   {"1:x", "paused:a", "resumed:b"}},
+        SourceCase{"ResumedBeforeRunIsNoNews", "observe; pause a; resume b; run", {}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace

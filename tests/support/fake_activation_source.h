@@ -18,10 +18,12 @@ class FakeActivationSource final : public ActivationSource {
 };
 
 // Exposes what a source does with what its desktop says: the repeat rule,
-// the baseline, holding until run() and the loss.
+// the baseline, holding until run(), pauses and the loss.
 class PublishingSource final : public ActivationSource {
   public:
     using ActivationSource::lose;
+    using ActivationSource::pause;
+    using ActivationSource::resume;
     using ActivationSource::publish;
     using ActivationSource::setBaseline;
 };
