@@ -1,6 +1,6 @@
 #include "simple_focus_monitor.h"
 
-#include "core/unicode_text.h"
+#include "core/quick_switch.h"
 
 namespace kestrelbay {
 
@@ -37,21 +37,19 @@ void SimpleFocusMonitor::handleActivation(const ActivationNotification& notifica
     if (!notification.application)
         return;
     const RunningApplication& app = *notification.application;
-    std::string appName = app.localizedName.value_or("Unknown");
-    std::string bundleID = app.bundleIdentifier.value_or("unknown.app");
+    std::string appName = recordedName(app);
+    std::string bundleID = recordedIdentifier(app);
     const double now = clock_.now();
+    // The window title and the process, if the desktop gave them, are not kept.
+    const bool quick = isQuickSwitch(lastAppName, lastSwitchTime, appName, now);
 
-    bool isQuickSwitch = false;
-    if (lastSwitchTime && lastAppName && !sameText(*lastAppName, appName))
-        isQuickSwitch = now - *lastSwitchTime < suspiciousThreshold;
-
-    records.push_front(FocusRecord{now, appName, std::move(bundleID), isQuickSwitch});
+    records.push_front(FocusRecord{now, appName, std::move(bundleID), quick});
     while (records.size() > static_cast<std::size_t>(maxEvents))
         records.pop_back();
     lastAppName = appName;
     lastSwitchTime = now;
 
-    log_ << "Kestrelbay: " << appName << (isQuickSwitch ? " *" : "") << '\n' << std::flush;
+    log_ << "Kestrelbay: " << appName << (quick ? " *" : "") << '\n' << std::flush;
 }
 
 std::string SimpleFocusMonitor::displayLine(const FocusRecord& record) const {

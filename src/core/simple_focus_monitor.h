@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/focus_record.h"
+#include "core/quick_switch.h"
 #include "core/time_text_cache.h"
 #include "platform/activation_source.h"
 #include "platform/clock.h"
@@ -46,7 +47,7 @@ public:
     static constexpr std::int64_t maxEvents = 200;
     std::optional<std::string> lastAppName;
     std::optional<double> lastSwitchTime;
-    static constexpr double suspiciousThreshold = 2.0;
+    static constexpr double suspiciousThreshold = quickSwitchThreshold;
 
     // One display line per record, newest first.
     std::vector<std::string> eventLines() const;
