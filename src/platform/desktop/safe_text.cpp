@@ -7,8 +7,9 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence at the start of text, or 0.
-std::size_t sequenceLength(std::string_view text) {
+} // namespace
+
+std::size_t utf8SequenceLength(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
     const std::uint8_t lead = byte(0);
@@ -34,6 +35,8 @@ std::size_t sequenceLength(std::string_view text) {
     return 0;
 }
 
+namespace {
+
 bool isControl(std::string_view character) {
     if (character.size() == 1) {
         const auto c = static_cast<std::uint8_t>(character[0]);
@@ -51,7 +54,7 @@ std::string safeText(std::string_view bytes, std::size_t maxBytes) {
     std::string text;
     text.reserve(bytes.size() < maxBytes ? bytes.size() : maxBytes);
     while (!bytes.empty()) {
-        const std::size_t length = sequenceLength(bytes);
+        const std::size_t length = utf8SequenceLength(bytes);
         std::string_view character = length ? bytes.substr(0, length) : bytes.substr(0, 1);
         std::string_view out = (length == 0 || isControl(character)) ? replacement : character;
         if (text.size() + out.size() > maxBytes)

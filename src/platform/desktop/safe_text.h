@@ -12,6 +12,10 @@ namespace kestrelbay {
 // result is cut at a character boundary to at most maxBytes.
 std::string safeText(std::string_view bytes, std::size_t maxBytes);
 
+// The length of the well-formed UTF-8 sequence at the start of bytes (1 to
+// 4), or 0 when it does not start with one. bytes must not be empty.
+std::size_t utf8SequenceLength(std::string_view bytes);
+
 // The cap applied to every text taken from another program.
 inline constexpr std::size_t maxTextBytes = 4096;
 
