@@ -1,5 +1,6 @@
 // What the watcher does when the desktop misbehaves: windows that vanish, a
 // missing or restarted window manager, a lost display.
+#include "platform/x11/client_pid.h"
 #include "platform/desktop/desktop_entry_index.h"
 #include "platform/x11/window_identity.h"
 #include "platform/x11/x11_atoms.h"
@@ -30,8 +31,9 @@ TEST_F(RobustnessTest, AVanishedWindowHasNoIdentity) {
     const auto atoms = X11Atoms::intern(client->connection());
     ASSERT_TRUE(atoms);
     DesktopEntryIndex entries;
-    WindowIdentityResolver resolver(client->connection(), *atoms, entries);
+    WindowIdentityResolver resolver(client->connection(), *atoms, entries, serverReportsClientPids(client->connection()));
     EXPECT_EQ(resolver.resolve(window), std::nullopt);
+    EXPECT_EQ(resolver.title(window), std::nullopt);
 }
 
 TEST_F(RobustnessTest, AWindowThatVanishesWhileActivatedIsSkipped) {

@@ -1,8 +1,10 @@
 #include "window_identity.h"
 
+#include "client_pid.h"
 #include "platform/desktop/process_name.h"
 #include "property_reader.h"
 #include "platform/desktop/safe_text.h"
+#include "window_title.h"
 #include "wm_class.h"
 
 #include <unistd.h>
@@ -44,25 +46,46 @@ std::string hostName() {
 } // namespace
 
 WindowIdentityResolver::WindowIdentityResolver(xcb_connection_t* connection, const X11Atoms& atoms,
-                                               DesktopEntryIndex& entries)
-    : connection_(connection), atoms_(atoms), entries_(entries) {}
+                                               DesktopEntryIndex& entries, bool serverReportsPids)
+    : connection_(connection), atoms_(atoms), entries_(entries), serverReportsPids_(serverReportsPids),
+      hostName_(hostName()) {}
 
 std::optional<RunningApplication> WindowIdentityResolver::resolve(xcb_window_t window) {
     constexpr std::uint32_t cap = maxTextBytes;
-    // All five reads travel in one round trip.
+    // All six reads travel in one round trip.
     PropertyRequest gtkRequest(connection_, window, atoms_.gtkApplicationId, cap);
     PropertyRequest kdeRequest(connection_, window, atoms_.kdeDesktopFile, cap);
     PropertyRequest classRequest(connection_, window, XCB_ATOM_WM_CLASS, 2 * cap);
     PropertyRequest pidRequest(connection_, window, atoms_.wmPid, 8);
     PropertyRequest machineRequest(connection_, window, XCB_ATOM_WM_CLIENT_MACHINE, cap);
+    ClientPidRequest serverPidRequest(connection_, window, serverReportsPids_);
     const PropertyValue gtk = gtkRequest.take();
     const PropertyValue kde = kdeRequest.take();
     const PropertyValue wmClassValue = classRequest.take();
     const PropertyValue pid = pidRequest.take();
     const PropertyValue machine = machineRequest.take();
+    const std::optional<std::uint32_t> serverPid = serverPidRequest.take();
     if (gtk.windowGone || kde.windowGone || wmClassValue.windowGone || pid.windowGone || machine.windowGone)
         return std::nullopt;
 
+    const auto machineText = machine.text(XCB_ATOM_STRING, atoms_.utf8String);
+    const std::optional<std::string> host = machineText ? std::optional(safeText(*machineText, cap)) : std::nullopt;
+    RunningApplication identity = name(gtk, kde, wmClassValue, pid, host);
+    identity.processIdentifier =
+        trustedClientPid(serverReportsPids_, serverPid, pid.single32(XCB_ATOM_CARDINAL), host, hostName_);
+    return identity;
+}
+
+std::optional<std::string> WindowIdentityResolver::title(xcb_window_t window) {
+    PropertyRequest netWmName(connection_, window, atoms_.wmName, maxTextBytes);
+    PropertyRequest wmName(connection_, window, XCB_ATOM_WM_NAME, maxTextBytes);
+    const PropertyValue utf8 = netWmName.take();
+    return windowTitle(utf8, wmName.take(), atoms_.utf8String);
+}
+
+RunningApplication WindowIdentityResolver::name(const PropertyValue& gtk, const PropertyValue& kde,
+                                                const PropertyValue& wmClassValue, const PropertyValue& pid,
+                                                const std::optional<std::string>& machine) {
     std::optional<DesktopEntry> entry;
     if (auto gtkId = gtk.text(atoms_.utf8String, XCB_ATOM_STRING))
         entry = entries_.byId(safeText(*gtkId, maxTextBytes));
@@ -81,11 +104,9 @@ std::optional<RunningApplication> WindowIdentityResolver::resolve(xcb_window_t w
         identity.localizedName = nonEmpty(wmClass->className);
         identity.bundleIdentifier = nonEmpty(wmClass->instance);
     }
-    if (!identity.localizedName) {
-        const auto host = machine.text(XCB_ATOM_STRING, atoms_.utf8String);
+    if (!identity.localizedName)
         if (const auto processId = pid.single32(XCB_ATOM_CARDINAL))
-            identity.localizedName = localProcessName(*processId, host ? std::optional(safeText(*host, cap)) : std::nullopt);
-    }
+            identity.localizedName = localProcessName(*processId, machine);
     return identity;
 }
 
@@ -107,7 +128,7 @@ std::optional<DesktopEntry> WindowIdentityResolver::entryForWmClass(const std::s
 std::optional<std::string> WindowIdentityResolver::localProcessName(std::uint32_t pid,
                                                                     const std::optional<std::string>& machine) const {
     // A pid means something here only when the window's client runs on this host.
-    if (machine && !machine->empty() && *machine != hostName())
+    if (machine && !machine->empty() && *machine != hostName_)
         return std::nullopt;
     return processName(pid);
 }

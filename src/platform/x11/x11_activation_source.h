@@ -43,8 +43,8 @@ public:
     std::size_t cachedIdentityCount() const { return identities_.size(); }
 
 private:
-    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, SocketPoller& poller,
-                        std::ostream& warnings);
+    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, bool serverReportsPids,
+                        SocketPoller& poller, std::ostream& warnings);
 
     bool handleQueued(std::string& error) override;
 

@@ -9,9 +9,9 @@ namespace kestrelbay {
 namespace {
 
 // In the order of X11Atoms' members.
-constexpr std::array<const char*, 9> atomNames = {
+constexpr std::array<const char*, 10> atomNames = {
     "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID",
-    "UTF8_STRING", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_STATE"};
+    "UTF8_STRING", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_STATE", "_NET_WM_NAME"};
 
 } // namespace
 
@@ -31,7 +31,8 @@ std::optional<X11Atoms> X11Atoms::intern(xcb_connection_t* connection) {
     }
     if (!answered)
         return std::nullopt;
-    return X11Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]};
+    return X11Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
+                    atoms[5], atoms[6], atoms[7], atoms[8], atoms[9]};
 }
 
 } // namespace kestrelbay

@@ -17,6 +17,7 @@ struct X11Atoms {
     xcb_atom_t gtkApplicationId;  // _GTK_APPLICATION_ID
     xcb_atom_t kdeDesktopFile;    // _KDE_NET_WM_DESKTOP_FILE
     xcb_atom_t wmState;           // WM_STATE
+    xcb_atom_t wmName;            // _NET_WM_NAME
 
     // Nothing when the server did not answer.
     static std::optional<X11Atoms> intern(xcb_connection_t* connection);

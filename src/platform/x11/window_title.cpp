@@ -1,0 +1,43 @@
+#include "window_title.h"
+
+#include "platform/desktop/safe_text.h"
+
+namespace kestrelbay {
+namespace {
+
+std::string latin1ToUtf8(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> windowTitle(const PropertyValue& netWmName, const PropertyValue& wmName,
+                                       xcb_atom_t utf8String) {
+    if (const auto text = netWmName.text(utf8String))
+        if (auto title = nonEmpty(safeText(*text, maxTextBytes)))
+            return title;
+    if (const auto text = wmName.text(utf8String))
+        return nonEmpty(safeText(*text, maxTextBytes));
+    if (const auto text = wmName.text(XCB_ATOM_STRING))
+        return nonEmpty(safeText(latin1ToUtf8(*text), maxTextBytes));
+    return std::nullopt;
+}
+
+} // namespace kestrelbay
