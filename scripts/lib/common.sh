@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
   # Qt's wayland platform plugin: our own windows are native in a Wayland session.
   qt6-wayland
-  libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libicu-dev libglib2.0-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
   # Wayland clients; wayland-scanner (libwayland-bin) turns protocol XML into code at build time.
   libwayland-dev libwayland-bin wayland-protocols
   # The default build also compiles the tests, the benchmarks and the demo's stand-in application.
