@@ -1,8 +1,9 @@
 // Any sequence of wlr-foreign-toplevel events, as a compositor (or a client
 // that names its own windows) could send them, through the tracker of the
 // wlroots source: no crash, stored texts clean and capped, and the
-// applications delivered are exactly those a plain list of the activations
-// gives, in order, with repeats of one application dropped.
+// applications delivered, with the window titles they came with, are exactly
+// those a plain list of the activations gives, in order, with repeats of one
+// application dropped.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "utf8_check.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kestrelbay;
@@ -48,6 +50,7 @@ struct Model {
     struct Activation {
         ForeignToplevelTracker::Handle handle;
         std::optional<std::string> appId;
+        std::string title; // when the app id became known
     };
     std::map<ForeignToplevelTracker::Handle, Toplevel> toplevels;
     std::vector<Activation> activations;
@@ -60,11 +63,17 @@ struct Model {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
     // The tracker reports every activation; the source it feeds drops repeats.
-    std::vector<RunningApplication> delivered;
+    using Delivered = std::pair<RunningApplication, std::optional<std::string>>;
+    std::vector<Delivered> delivered;
     testing::PublishingSource source;
-    source.addObserver([&](const ActivationNotification& notification) { delivered.push_back(*notification.application); });
+    source.addObserver([&](const ActivationNotification& notification) {
+        delivered.emplace_back(*notification.application, notification.windowTitle);
+    });
     source.run(nullptr);
-    ForeignToplevelTracker tracker(nameOf, [&](const RunningApplication& identity) { source.publish(identity); });
+    ForeignToplevelTracker tracker(nameOf, [&](const RunningApplication& identity,
+                                               const std::optional<std::string>& title) {
+        source.publish(identity, title);
+    });
     Model model;
     std::uint64_t order = 0;
     std::map<ForeignToplevelTracker::Handle, std::uint64_t> lastActivation;
@@ -104,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (on && !known->activated) {
                 lastActivation[handle] = ++order;
                 if (!model.starting)
-                    model.activations.push_back(
-                        {handle, known->described ? std::optional(known->appId) : std::nullopt});
+                    model.activations.push_back({handle, known->described ? std::optional(known->appId) : std::nullopt,
+                                                 known->described ? known->title : std::string()});
             }
             known->activated = on;
             break;
@@ -115,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (known && !known->described) {
                 known->described = true;
                 for (Model::Activation& activation : model.activations)
-                    if (activation.handle == handle && !activation.appId)
+                    if (activation.handle == handle && !activation.appId) {
                         activation.appId = known->appId;
+                        activation.title = known->title;
+                    }
             }
             break;
         case 6:
@@ -156,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The activations whose app id is known, up to the first that still waits
     // for its toplevel's description, collapsed where one application repeats.
-    std::vector<RunningApplication> expected;
+    std::vector<Delivered> expected;
     std::optional<RunningApplication> last = model.baseline;
     for (const Model::Activation& activation : model.activations) {
         if (!activation.appId)
@@ -164,9 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RunningApplication identity = nameOf(*activation.appId);
         if (identity == last)
             continue;
-        expected.push_back(identity);
+        expected.emplace_back(identity, activation.title.empty() ? std::nullopt : std::optional(activation.title));
         last = identity;
     }
+    for (const auto& [identity, title] : delivered)
+        FUZZ_CHECK(!title || (!title->empty() && title->size() <= maxTextBytes && fuzz::isValidUtf8(*title) &&
+                              fuzz::isFreeOfControls(*title)));
     FUZZ_CHECK(delivered == expected);
     return 0;
 }

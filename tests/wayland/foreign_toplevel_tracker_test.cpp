@@ -21,7 +21,7 @@ using ::testing::ElementsAreArray;
 struct TrackerCase {
     const char* label;
     const char* script;
-    std::vector<std::string> delivered; // identity ids, in order; "-" for none
+    std::vector<std::string> delivered; // identity ids, in order; "-" for none; "|title" when it has one
     friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
 };
 
@@ -53,10 +53,14 @@ std::vector<std::string> run(const std::string& script) {
     std::vector<std::string> delivered;
     testing::PublishingSource source;
     source.addObserver([&](const ActivationNotification& notification) {
-        delivered.push_back(notification.application->bundleIdentifier.value_or("-"));
+        delivered.push_back(notification.application->bundleIdentifier.value_or("-") +
+                            (notification.windowTitle ? "|" + *notification.windowTitle : ""));
     });
     source.run(nullptr);
-    ForeignToplevelTracker tracker(fakeName, [&](const RunningApplication& identity) { source.publish(identity); });
+    ForeignToplevelTracker tracker(fakeName, [&](const RunningApplication& identity,
+                                                 const std::optional<std::string>& title) {
+        source.publish(identity, title);
+    });
     std::istringstream steps(script);
     for (std::string step; std::getline(steps, step, ';');) {
         std::istringstream words(step);
@@ -105,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b", "a"}},
         // sway's order for a new window: its state comes before its app id.
         TrackerCase{"StateBeforeAppId", TWO_WINDOWS "off 1; done 1; new 3; title 3 Hello; on 3; app 3 c; done 3",
-                    {"c"}},
+                    {"c|Hello"}},
+        // A window's title as it was when it came to the front, or when a new one was first described.
+        TrackerCase{"TitleOfTheActivation",
+                    TWO_WINDOWS "title 2 First; done 2; off 1; on 2; done 1; title 2 Second; done 2; off 2; on 1",
+                    {"b|First", "a"}},
+        TrackerCase{"TitleAfterTheStateOfANewWindow", TWO_WINDOWS "new 3; on 3; title 3 Late; app 3 c; done 3",
+                    {"c|Late"}},
         // A steal inside one command: every state counts before the dones.
         TrackerCase{"StealBeforeDone", TWO_WINDOWS "off 1; on 2; off 2; on 1; done 2; done 1", {"b", "a"}},
         TrackerCase{"DoneWithoutChanges", TWO_WINDOWS "done 1; done 2; done 1", {}},
@@ -134,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(TrackerText, CleansAndCapsTitlesAndAppIds) {
-    ForeignToplevelTracker tracker(fakeName, [](const RunningApplication&) {});
+    ForeignToplevelTracker tracker(fakeName, [](const RunningApplication&, const std::optional<std::string>&) {});
     tracker.created(1);
     tracker.title(1, std::string("bad\xC3(title", 10));
     tracker.appId(1, std::string(10000, 'x'));

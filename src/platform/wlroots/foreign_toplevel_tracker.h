@@ -29,7 +29,8 @@ class ForeignToplevelTracker {
     using Handle = std::uint32_t;
     // The application behind an app id (already cleaned; may be empty).
     using Namer = std::function<RunningApplication(const std::string& appId)>;
-    using Deliver = std::function<void(const RunningApplication&)>;
+    // An activation: the application, and the window's title when it has one.
+    using Deliver = std::function<void(const RunningApplication&, const std::optional<std::string>& title)>;
 
     ForeignToplevelTracker(Namer namer, Deliver deliver);
 
@@ -59,9 +60,11 @@ class ForeignToplevelTracker {
     struct Pending {
         Handle handle;
         std::optional<std::string> appId; // known once its toplevel is described
+        std::string title;                // as it was then
     };
 
     Toplevel* find(Handle handle);
+    void describe(Pending& entry, const Toplevel& toplevel);
     void flush();
 
     Namer namer_;

@@ -121,7 +121,10 @@ std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const 
 WlrootsActivationSource::WlrootsActivationSource(wl_display* display, SocketPoller& poller)
     : SocketActivationSource(poller, "the Wayland compositor"), display_(display),
       tracker_([this](const std::string& appId) { return name(appId); },
-               [this](const RunningApplication& identity) { publish(identity); }) {}
+               [this](const RunningApplication& identity, const std::optional<std::string>& title) {
+                   // The protocol carries no process: none is shown.
+                   publish(identity, title);
+               }) {}
 
 WlrootsActivationSource::~WlrootsActivationSource() {
     for (const auto& [id, handle] : handles_)
