@@ -1,7 +1,8 @@
 // Window descriptions of any bytes, as our KWin script and GNOME Shell
 // extension pass them on from the compositor and the window's own client:
-// whatever is named comes out clean, capped and non-empty, and a window
-// class always names an application.
+// whatever is named comes out clean, capped and non-empty, a window class
+// always names an application, the title is clean, and a process is given
+// only as the desktop itself knows it.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "utf8_check.h"
@@ -67,9 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.desktopFileName = takeText(input);
     window.caption = takeText(input);
     window.pid = input.take<std::uint32_t>();
+    window.pidClaimedByClient = input.take<std::uint8_t>() & 1;
     const RunningApplication kwin = identityForKWinWindow(entries, window);
     checkText(kwin.localizedName);
     checkText(kwin.bundleIdentifier);
+    checkText(titleOfKWinWindow(window));
+    // A process only from KWin's own knowledge, and only one that can exist.
+    if (kwin.processIdentifier)
+        FUZZ_CHECK(!window.pidClaimedByClient && *kwin.processIdentifier == window.pid &&
+                   window.pid > 0 && window.pid <= (1u << 22));
+    else
+        FUZZ_CHECK(window.pidClaimedByClient || window.pid == 0 || window.pid > (1u << 22));
     // The class alone always names something.
     if (!safeText(window.resourceClass, maxTextBytes).empty())
         FUZZ_CHECK(kwin.localizedName && kwin.bundleIdentifier);
@@ -86,7 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkText(gnome->localizedName);
         checkText(gnome->bundleIdentifier);
         FUZZ_CHECK(gnome->localizedName || gnome->bundleIdentifier);
+        FUZZ_CHECK(gnome->processIdentifier == (report.pid > 0 && report.pid <= (1u << 22)
+                                                     ? std::optional<std::int64_t>(report.pid)
+                                                     : std::nullopt));
     }
+    checkText(titleOfFocus(report));
     if (!safeText(report.wmClass, maxTextBytes).empty())
         FUZZ_CHECK(gnome && gnome->bundleIdentifier);
     return 0;

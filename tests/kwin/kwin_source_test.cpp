@@ -190,7 +190,7 @@ TEST_F(KWinSourceTest, IgnoresReportsFromAnyoneButKWin) {
             session->bus().baseService(), QLatin1String(KWinActivationSource::objectPath),
             QLatin1String(KWinActivationSource::interfaceName), QStringLiteral("Activated"));
         forged.setArguments({QStringLiteral("org.example.Viewer"), QStringLiteral("viewer"),
-                             QStringLiteral("org.example.Viewer"), QStringLiteral("forged"), 1});
+                             QStringLiteral("org.example.Viewer"), QStringLiteral("forged"), 1, false});
         // The source answers on this thread's event loop, so the call cannot block it.
         QDBusPendingCall pending = forger.asyncCall(forged);
         ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));

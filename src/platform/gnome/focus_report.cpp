@@ -6,7 +6,9 @@
 
 namespace kestrelbay {
 
-std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report) {
+namespace {
+
+std::optional<RunningApplication> applicationOf(DesktopEntryIndex& entries, const FocusReport& report) {
     const std::string appId = safeText(report.appId, maxTextBytes);
     // The Shell names windows it could not match to an entry "window:N": a
     // different number for each window, so no name for an application.
@@ -24,6 +26,22 @@ std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, c
     if (std::optional<std::string> process = processName(report.pid))
         return RunningApplication{std::move(process), std::nullopt};
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report) {
+    std::optional<RunningApplication> identity = applicationOf(entries, report);
+    if (identity && report.pid > 0 && report.pid <= (1u << 22))
+        identity->processIdentifier = report.pid;
+    return identity;
+}
+
+std::optional<std::string> titleOfFocus(const FocusReport& report) {
+    std::string title = safeText(report.title, maxTextBytes);
+    if (title.empty())
+        return std::nullopt;
+    return title;
 }
 
 } // namespace kestrelbay

@@ -24,7 +24,12 @@ struct FocusReport {
 // The application of the focused window: the Shell's own match to a desktop
 // entry first, then the sandboxed app id and the window class through our
 // desktop entries, then the process name. Nothing when the report names no
-// window at all (the focus left every window).
+// window at all (the focus left every window). The process is the Shell's
+// (mutter knows a Wayland client from its socket and an X11 one from the
+// X server's record, not from the client's word).
 std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, const FocusReport& report);
+
+// The focused window's title, cleaned and capped; nothing when it has none.
+std::optional<std::string> titleOfFocus(const FocusReport& report);
 
 } // namespace kestrelbay

@@ -107,7 +107,7 @@ void GnomeShellSource::activate(const FocusReport& report) {
     // No window in front (the overview, a closed window) changes nothing: the
     // next window of the same application is no new activation.
     if (const std::optional<RunningApplication> identity = identityForFocus(entries_, report))
-        publish(*identity);
+        publish(*identity, titleOfFocus(report));
 }
 
 void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {

@@ -38,7 +38,7 @@ class KWinActivationSource::Receiver final : public QDBusVirtualObject {
         const QString arguments = QStringLiteral(
             "<arg name=\"resourceClass\" type=\"s\"/><arg name=\"resourceName\" type=\"s\"/>"
             "<arg name=\"desktopFileName\" type=\"s\"/><arg name=\"caption\" type=\"s\"/>"
-            "<arg name=\"pid\" type=\"d\"/>");
+            "<arg name=\"pid\" type=\"d\"/><arg name=\"pidClaimedByClient\" type=\"b\"/>");
         return QStringLiteral("<interface name=\"%1\"><method name=\"Activated\">%2</method>"
                               "<method name=\"Active\">%2</method><method name=\"Ready\"/></interface>")
             .arg(QLatin1String(interfaceName), arguments);
@@ -213,7 +213,7 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
                       << std::flush;
         bus_.send(message.createErrorReply(QDBusError::InvalidArgs,
                                            QStringLiteral("expected resourceClass, resourceName, "
-                                                          "desktopFileName, caption and pid")));
+                                                          "desktopFileName, caption, pid and pidClaimedByClient")));
         return true;
     }
     bus_.send(message.createReply());
@@ -228,7 +228,7 @@ void KWinActivationSource::report(const KWinWindow& window, bool alreadyActive) 
         setBaseline(identity);
         return;
     }
-    publish(identity);
+    publish(identity, titleOfKWinWindow(window));
 }
 
 } // namespace kestrelbay

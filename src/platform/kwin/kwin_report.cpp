@@ -36,7 +36,7 @@ std::optional<std::uint32_t> pidFrom(const QVariant& value) {
 } // namespace
 
 std::optional<KWinWindow> kwinWindowFrom(const QList<QVariant>& arguments) {
-    if (arguments.size() != 5)
+    if (arguments.size() != 6 || arguments[5].metaType().id() != QMetaType::Bool)
         return std::nullopt;
     for (int i = 0; i < 4; ++i)
         if (arguments[i].metaType().id() != QMetaType::QString)
@@ -46,7 +46,8 @@ std::optional<KWinWindow> kwinWindowFrom(const QList<QVariant>& arguments) {
         return std::nullopt;
     // D-Bus strings are valid UTF-8; the naming still cleans and caps them.
     return KWinWindow{arguments[0].toString().toStdString(), arguments[1].toString().toStdString(),
-                      arguments[2].toString().toStdString(), arguments[3].toString().toStdString(), *pid};
+                      arguments[2].toString().toStdString(), arguments[3].toString().toStdString(), *pid,
+                      arguments[5].toBool()};
 }
 
 } // namespace kestrelbay

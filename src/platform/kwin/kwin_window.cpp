@@ -17,9 +17,8 @@ std::string_view desktopFileId(std::string_view value) {
     return withoutDesktopSuffix(value);
 }
 
-} // namespace
-
-RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window) {
+// The desktop entry, the class, the desktop file name, the process name: the first that names it.
+RunningApplication applicationOf(DesktopEntryIndex& entries, const KWinWindow& window) {
     const std::string desktopFile = safeText(desktopFileId(window.desktopFileName), maxTextBytes);
     const std::string resourceClass = safeText(window.resourceClass, maxTextBytes);
     for (const std::string* appId : {&desktopFile, &resourceClass})
@@ -30,6 +29,22 @@ RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinW
         if (!appId->empty())
             return RunningApplication{*appId, *appId};
     return RunningApplication{processName(window.pid), std::nullopt};
+}
+
+} // namespace
+
+RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinWindow& window) {
+    RunningApplication identity = applicationOf(entries, window);
+    if (!window.pidClaimedByClient && window.pid > 0 && window.pid <= (1u << 22))
+        identity.processIdentifier = window.pid;
+    return identity;
+}
+
+std::optional<std::string> titleOfKWinWindow(const KWinWindow& window) {
+    std::string title = safeText(window.caption, maxTextBytes);
+    if (title.empty())
+        return std::nullopt;
+    return title;
 }
 
 } // namespace kestrelbay
