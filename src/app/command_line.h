@@ -4,9 +4,18 @@
 
 namespace kestrelbay {
 
-// Answers --help and --version, the only options the utility reads; every
-// other argument is ignored. Returns the exit code when the process should
-// end now, nothing when it should go on and run.
-std::optional<int> answerCommandLine(int argc, char* argv[]);
+// What the command line asks for.
+struct CommandLine {
+    // Set when the process should end now with this status (--help,
+    // --version, a usage error).
+    std::optional<int> exitCode;
+    // --watch: print activations on standard output instead of sitting in the tray.
+    bool watch = false;
+    // --json, with --watch: one JSON object per line.
+    bool json = false;
+};
+
+// Reads --help, --version, --watch and --json; every other argument is ignored.
+CommandLine answerCommandLine(int argc, char* argv[]);
 
 } // namespace kestrelbay

@@ -36,9 +36,23 @@ bool isPlasmaWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("KDE");
 }
 
+// A watch loads a script of its own beside the tray's: its plugin name holds
+// the watch's unique bus name, which no other instance has.
+QString watchPluginName(const QDBusConnection& bus) {
+    QString name = QStringLiteral("kestrelbay_watch_") + bus.baseService();
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return name;
+}
+
 std::unique_ptr<ActivationSource> startKWin(const SourceContext& context, std::string& error) {
-    return KWinActivationSource::start(QDBusConnection::sessionBus(), context.session.runtimeDirectory,
-                                       context.warnings, error);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    KWinActivationSource::Options options;
+    if (context.besideTray)
+        options.pluginName = watchPluginName(bus);
+    return KWinActivationSource::start(bus, context.session.runtimeDirectory, context.warnings, error,
+                                       std::move(options));
 }
 
 bool isGnomeWayland(const SessionEnvironment& session) {
@@ -55,6 +69,8 @@ std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, 
         return nullptr;
     if (!setup->ready) {
         context.warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
+        if (context.besideTray)
+            throw SourceNeedsUser(setup->title);
         QtDialogs dialogs;
         dialogs.runAlert(Alert{QString::fromStdString(setup->title),
                                QString::fromStdString(setup->details),

@@ -5,6 +5,7 @@
 #include "app/quit_on_signals.h"
 #include "app/single_instance.h"
 #include "app/source_choice.h"
+#include "app/watch_mode.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
 #include "platform/qt/qt_dialogs.h"
@@ -23,8 +24,11 @@ int main(int argc, char* argv[]) {
     // A reader that closed our stdout must not take the whole utility down.
     std::signal(SIGPIPE, SIG_IGN);
 
-    if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
-        return *exitCode;
+    const CommandLine commandLine = answerCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
+    if (commandLine.watch)
+        return runWatch(argc, argv, commandLine.json ? ActivationWatch::Format::Json : ActivationWatch::Format::Text);
 
     const SessionEnvironment session = SessionEnvironment::fromProcess();
     // Before Qt opens a display connection of its own.

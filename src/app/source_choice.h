@@ -19,6 +19,10 @@ struct SourceContext {
     const SessionEnvironment& session;
     std::ostream& warnings;
     SocketPoller& poller; // drives the sources that own a connection
+    // The tray instance, one per session, owns what we leave in the desktop
+    // under fixed names and may show dialogs. A watch runs beside it: it
+    // takes names of its own and says everything on warnings.
+    bool besideTray = false;
 };
 
 // One way of learning which application is active, and the sessions it serves.
@@ -51,6 +55,7 @@ struct SourceChoice {
     std::unique_ptr<ActivationSource> source;
     std::string message; // why nothing was chosen, for the user
     int exitStatus = 2;  // when nothing was chosen
+    std::string name{};  // the chosen source's, for messages
 };
 
 // Starts the first candidate that fits and starts; a source counts only once

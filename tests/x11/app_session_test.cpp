@@ -4,6 +4,8 @@
 #include "test_environment.h"
 #include "x11_session.h"
 
+#include "support/line_reader.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,50 +20,6 @@ namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Lines a child writes to a pipe, read with a deadline.
-class LineReader {
-public:
-    LineReader() {
-        // Not inherited by the X server and openbox, which would hold it open.
-        if (pipe2(fds_, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-    }
-    ~LineReader() {
-        close(fds_[0]);
-        if (fds_[1] >= 0)
-            close(fds_[1]);
-    }
-    int writeEnd() const { return fds_[1]; }
-    // Called once the child has its copy.
-    void closeWriteEnd() {
-        close(fds_[1]);
-        fds_[1] = -1;
-    }
-    std::optional<std::string> next(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd entry{fds_[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t got = read(fds_[0], chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    std::string buffer_;
-};
 
 class AppSessionTest : public ::testing::Test {
 protected:

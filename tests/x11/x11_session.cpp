@@ -34,7 +34,8 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
 
 } // namespace
 
-X11Session::X11Session(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {
+X11Session::X11Session(std::string logDirectory, const std::vector<std::string>& serverArguments)
+    : logDirectory_(std::move(logDirectory)) {
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -42,9 +43,10 @@ X11Session::X11Session(std::string logDirectory) : logDirectory_(std::move(logDi
     ChildProcess::Options options;
     options.logFile = logDirectory_ + "/xvfb.log";
     // The write end stays open in the child (not close-on-exec) for -displayfd.
-    server_ = ChildProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                            "-nolisten", "tcp", "-noreset"},
-                           options);
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+                                  "-nolisten", "tcp",        "-noreset"};
+    argv.insert(argv.end(), serverArguments.begin(), serverArguments.end());
+    server_ = ChildProcess(argv, options);
     close(fds[1]);
     try {
         display_ = ":" + readDisplayNumber(fds[0], std::chrono::seconds(20));

@@ -12,8 +12,9 @@ namespace kestrelbay::testing {
 // stopped by pid on destruction.
 class X11Session {
 public:
-    // logDirectory receives the output of the programs it starts.
-    explicit X11Session(std::string logDirectory);
+    // logDirectory receives the output of the programs it starts;
+    // serverArguments go to Xvfb (e.g. "-extension", "X-Resource").
+    explicit X11Session(std::string logDirectory, const std::vector<std::string>& serverArguments = {});
     ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;

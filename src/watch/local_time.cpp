@@ -1,0 +1,38 @@
+#include "local_time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace kestrelbay {
+
+LocalTime localTimeOf(double epochSeconds) {
+    const double whole = std::floor(epochSeconds);
+    int millisecond = static_cast<int>(std::floor((epochSeconds - whole) * 1000.0));
+    if (millisecond > 999)
+        millisecond = 999;
+    const auto seconds = static_cast<std::time_t>(whole);
+    std::tm parts{};
+    if (!localtime_r(&seconds, &parts))
+        return LocalTime{};
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                     parts.tm_min,         parts.tm_sec,     millisecond,   parts.tm_gmtoff};
+}
+
+std::string clockText(const LocalTime& time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", time.hour, time.minute, time.second,
+                  time.millisecond);
+    return text;
+}
+
+std::string isoText(const LocalTime& time) {
+    const long offset = time.utcOffsetSeconds < 0 ? -time.utcOffsetSeconds : time.utcOffsetSeconds;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", time.year, time.month,
+                  time.day, time.hour, time.minute, time.second, time.millisecond,
+                  time.utcOffsetSeconds < 0 ? '-' : '+', offset / 3600, offset / 60 % 60);
+    return text;
+}
+
+} // namespace kestrelbay
