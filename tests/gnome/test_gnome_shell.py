@@ -10,6 +10,7 @@ Kestrelbay runs."""
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -214,6 +215,12 @@ class GnomeShellSessions(unittest.TestCase):
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
         # The running Shell cannot load it: that is why the login is needed.
         self.assertIsNone(self.session.extension_state(UUID))
+        # A watch says the same on standard error alone: no alert waits for a click.
+        watch = subprocess.run([BINARY, "--watch"], env=self.session.env(WAYLAND_DISPLAY=self.session.display),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertEqual(watch.returncode, NEEDS_USER_STATUS)
+        self.assertEqual(watch.stdout, "")
+        self.assertIn("log out and log in", watch.stderr)
 
     def test_2_after_login_switches_are_recorded_as_on_x11(self):
         self.session.stop_shell()
@@ -237,6 +244,34 @@ class GnomeShellSessions(unittest.TestCase):
         self.switch("Alpha one", "Gamma", "Alpha two", "Alpha one",
                     lines=["Gamma Viewer", "Alpha Editor *"])
         self.switch("Alpha two", "Alpha one", "Beta", lines=["beta-tool"])
+
+    def test_2b_a_watch_beside_it_names_each_process(self):
+        env = self.session.env(WAYLAND_DISPLAY=self.session.display)
+        errors = os.path.join(self.session.root, "watch.err")
+        with open(errors, "w") as stderr:
+            watch = subprocess.Popen([BINARY, "--watch", "--json"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=stderr, text=True)
+        output = LineReader(watch.stdout)
+        try:
+            wait_for(lambda: "watching application switches (GNOME Shell)" in open(errors).read(), "the watch")
+            self.switch("Alpha one", lines=["Alpha Editor"])
+            self.switch("Beta", lines=["beta-tool"])
+            objects = [json.loads(line) for line in output.wait_for_count(2, "the watch's lines")]
+        finally:
+            watch.send_signal(signal.SIGINT)
+            self.assertEqual(watch.wait(60), 0, open(errors).read())
+            output.finish()
+        alpha, beta = (client for client in self.clients if client.titles[0] in ("Alpha one", "Beta"))
+        for seen, client, name, title in ((objects[0], alpha, "Alpha Editor", "Alpha one"),
+                                          (objects[1], beta, "beta-tool", "Beta")):
+            # mutter's pid, and what /proc says of it.
+            self.assertEqual(seen["name"], name)
+            self.assertEqual(seen["pid"], client.process.pid)
+            self.assertEqual(seen["executable"], os.path.realpath(CLIENT))
+            self.assertEqual(seen["commandLine"], [CLIENT])
+            self.assertEqual(seen["title"], title)
+            self.assertFalse(seen["quickSwitch"])
+        self.assertEqual(objects[0]["id"], "org.kestrelbay.Alpha")
 
     def test_3_a_window_closed_while_active(self):
         self.switch("Gamma", lines=["Gamma Viewer"])

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDBusConnectionInterface>
+
+#include <filesystem>
 #include <thread>
 
 namespace kestrelbay::testing {
@@ -86,6 +89,81 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
 INSTANTIATE_TEST_SUITE_P(Ends, KWinAppTest,
                          ::testing::Values(EndCase{"Terminated", SIGTERM}, EndCase{"Interrupted", SIGINT}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+// The bus name a process holds on the session's bus, once it has connected.
+QString busNameOf(KWinSession& session, pid_t pid) {
+    QString found;
+    waitFor([&] {
+        for (const QString& name : session.bus().interface()->registeredServiceNames().value())
+            if (name.startsWith(QLatin1Char(':')) && session.bus().interface()->servicePid(name).value() == uint(pid))
+                found = name;
+        return !found.isEmpty();
+    });
+    return found;
+}
+
+// A watch beside the tray instance: a KWin script of its own that goes when
+// it ends, and the process of each Wayland window as KWin knows it from the
+// kernel. An X11 window's pid is only its client's word here: left out.
+TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
+    openWayland("start", "org.example.Start");
+    openWayland("editor-one", "org.example.Editor");
+    WindowSpec liar;
+    liar.instance = "mailx";
+    liar.className = "MailWindow";
+    liar.pid = 1;
+    x11 = std::make_unique<TestClient>(session->xDisplay());
+    x11->map(liar);
+    ASSERT_EQ(session->activate({"start"}), "start");
+
+    LineReader trayOutput;
+    ChildProcess::Options trayOptions;
+    trayOptions.environment = plasmaWayland(session->clientEnvironment());
+    trayOptions.logFile = logDirectory + "/kestrelbay.log";
+    trayOptions.stdoutPipe = trayOutput.writeEnd();
+    ChildProcess tray({KESTRELBAY_BINARY}, trayOptions);
+    trayOutput.closeWriteEnd();
+    ASSERT_EQ(trayOutput.next(), "Kestrelbay: Monitoring started");
+
+    LineReader watchOutput;
+    ChildProcess::Options watchOptions = trayOptions;
+    watchOptions.logFile = logDirectory + "/watch.log";
+    watchOptions.stdoutPipe = watchOutput.writeEnd();
+    ChildProcess watch({KESTRELBAY_BINARY, "--watch"}, watchOptions);
+    watchOutput.closeWriteEnd();
+    ASSERT_TRUE(waitFor([&] {
+        return TestEnvironment::readFile(watchOptions.logFile).find("watching application switches (KWin script)") !=
+               std::string::npos;
+    }, 60s)) << TestEnvironment::readFile(watchOptions.logFile);
+    const QString watchPlugin = QStringLiteral("kestrelbay_watch_") +
+                                busNameOf(*session, watch.pid()).replace(QLatin1Char(':'), QLatin1Char('_'))
+                                    .replace(QLatin1Char('.'), QLatin1Char('_'));
+    EXPECT_TRUE(session->isScriptLoaded(watchPlugin)) << watchPlugin.toStdString();
+    EXPECT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
+
+    const std::string clientPid = std::to_string(wayland->pid());
+    const std::string clientExecutable =
+        std::filesystem::read_symlink("/proc/" + clientPid + "/exe").string();
+    ASSERT_EQ(session->activate({"editor-one"}), "editor-one");
+    EXPECT_THAT(watchOutput.next().value_or("(nothing)"),
+                ::testing::ContainsRegex("^[0-9:.]{12} \"Text Editor\" id=org\\.example\\.Editor pid=" + clientPid +
+                                         " exe=" + clientExecutable + " cmd=.* title=editor-one$"));
+    EXPECT_EQ(trayOutput.next(), "Kestrelbay: Text Editor");
+    ASSERT_EQ(session->activate({"mailx"}), "mailx");
+    const std::string mail = watchOutput.next().value_or("(nothing)");
+    EXPECT_THAT(mail, ::testing::ContainsRegex("^[0-9:.]{12} \"Mail Reader\" \\* id=org\\.example\\.Mail"));
+    EXPECT_THAT(mail, ::testing::Not(HasSubstr("pid=")));
+    EXPECT_EQ(trayOutput.next(), "Kestrelbay: Mail Reader *");
+
+    EXPECT_EQ(watch.stop(SIGINT, 20s), 0) << TestEnvironment::readFile(watchOptions.logFile);
+    EXPECT_FALSE(session->isScriptLoaded(watchPlugin));
+    // The tray instance watches on, undisturbed.
+    EXPECT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
+    ASSERT_EQ(session->activate({"start"}), "start");
+    // Quick or not, depending on how long the watch took to end.
+    EXPECT_THAT(trayOutput.next().value_or("(nothing)"), ::testing::StartsWith("Kestrelbay: org.example.Start"));
+    EXPECT_EQ(tray.stop(SIGTERM, 20s), 0);
+}
 
 TEST(KWinAppWithoutKWin, ExitsWithCodeTwoAndSaysWhy) {
     const std::string directory = TestEnvironment::current().makeDirectory("nokwin");

@@ -20,6 +20,8 @@ class WaylandWindows {
     // either: the name is the first word of the command), and
     // returns once the compositor has mapped it.
     void open(const std::string& name, const std::string& appId, const std::string& title);
+    // The client's process, which every window of it shares.
+    pid_t pid() const { return process_.pid(); }
 
   private:
     void waitForLine(const std::string& line);

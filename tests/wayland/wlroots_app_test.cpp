@@ -16,7 +16,9 @@ namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::MatchesRegex;
 using ::testing::HasSubstr;
 
 class WaylandAppTest : public SwayTest {
@@ -63,13 +65,14 @@ class WaylandAppTest : public SwayTest {
         return address;
     }
 
-    void startApp(const std::vector<std::string>& environment) {
+    void startApp(const std::vector<std::string>& environment, std::vector<std::string> arguments = {}) {
         ChildProcess::Options options;
         options.environment = environment;
         options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + startTrayHost());
         options.logFile = logDirectory + "/kestrelbay.log";
         options.stdoutPipe = output_[1];
-        app = ChildProcess({KESTRELBAY_BINARY}, options);
+        arguments.insert(arguments.begin(), KESTRELBAY_BINARY);
+        app = ChildProcess(arguments, options);
         ::close(output_[1]);
         output_[1] = -1;
     }
@@ -136,6 +139,34 @@ TEST_F(WaylandAppTest, PrintsOneLinePerApplicationSwitch) {
                                          "Kestrelbay: Picture Viewer *", "Kestrelbay: Field Notes *",
                                          "Kestrelbay: Calc Pad *", "Kestrelbay: Text Editor *",
                                          "Kestrelbay: start.app *"}));
+}
+
+// wlr-foreign-toplevel tells no process: the watch's objects leave it out,
+// and carry the name, id, mark and title. Ctrl+C ends the watch cleanly.
+TEST_F(WaylandAppTest, WatchShowsNoProcessOnWlroots) {
+    startSway();
+    open("start", "start.app");
+    open("editor", "org.example.Editor");
+    open("notes", "org.example.Notes");
+    focus({"start"});
+    startApp(sway->clientEnvironment(), {"--watch", "--json"});
+    const std::string log = logDirectory + "/kestrelbay.log";
+    ASSERT_TRUE(pumpUntil([&] {
+        return TestEnvironment::readFile(log).find("watching application switches (wlroots foreign-toplevel)") !=
+               std::string::npos;
+    })) << TestEnvironment::readFile(log);
+    focus({"editor"});
+    ASSERT_TRUE(waitForLines(1));
+    focus({"notes", "start"});
+    ASSERT_TRUE(waitForLines(3));
+    const std::string time = R"(\{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}",)";
+    EXPECT_THAT(lines, ElementsAre(MatchesRegex(time + R"("name":"Text Editor","id":"org\.example\.Editor",)"
+                                                       R"("quickSwitch":false,"title":"editor"\})"),
+                                   MatchesRegex(time + R"("name":"Field Notes","id":"org\.example\.Notes",)"
+                                                       R"("quickSwitch":true,"title":"notes"\})"),
+                                   MatchesRegex(time + R"("name":"start\.app","id":"start\.app",)"
+                                                       R"("quickSwitch":true,"title":"start"\})")));
+    EXPECT_EQ(app.stop(SIGINT, 20s), 0) << TestEnvironment::readFile(log);
 }
 
 TEST_F(WaylandAppTest, EndsWithAMessageWhenTheCompositorGoes) {
