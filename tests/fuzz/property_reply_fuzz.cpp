@@ -1,10 +1,15 @@
 // GetProperty replies of any bytes: the decoded value never claims more than
-// the reply holds or the cap allows, and the typed reads agree with it.
+// the reply holds or the cap allows, and the typed reads agree with it. The
+// same bytes as a window title come out clean and capped, and as an
+// X-Resource QueryClientIds reply give nothing or a pid that can exist.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "utf8_check.h"
 
 #include "platform/desktop/safe_text.h"
+#include "platform/x11/client_pid.h"
 #include "platform/x11/property_reader.h"
+#include "platform/x11/window_title.h"
 #include "platform/x11/wm_class.h"
 
 #include <cstddef>
@@ -21,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<char> reply(input.rest().begin(), input.rest().end());
     const std::string_view replyBytes(reply.data(), reply.size());
     const PropertyValue value = decodePropertyReply(replyBytes, maxBytes);
+
+    if (const std::optional<std::uint32_t> pid = decodeClientPidReply(replyBytes))
+        FUZZ_CHECK(*pid > 0 && *pid <= (1u << 22));
+    // As _NET_WM_NAME of its own type taken for UTF8_STRING, and as a WM_NAME
+    // (Latin-1 when its type is STRING).
+    for (const std::optional<std::string>& title :
+         {windowTitle(value, PropertyValue{}, value.type), windowTitle(PropertyValue{}, value, XCB_ATOM_NONE)}) {
+        if (!title)
+            continue;
+        FUZZ_CHECK(!title->empty() && title->size() <= maxTextBytes);
+        FUZZ_CHECK(fuzz::isValidUtf8(*title) && fuzz::isFreeOfControls(*title));
+    }
+    if (value.format == 8 && value.type != XCB_ATOM_NONE) {
+        const std::string clean = safeText(value.bytes, maxTextBytes);
+        FUZZ_CHECK(windowTitle(value, PropertyValue{}, value.type).value_or("") == clean);
+    }
 
     FUZZ_CHECK(!value.windowGone);
     if (value.type == XCB_ATOM_NONE) {

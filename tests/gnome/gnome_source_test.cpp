@@ -39,17 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The Shell matched the window to a desktop entry: its id and name win.
         NamingCase{"ShellMatch",
                    {"org.example.Editor.desktop", "Editor", "editor-bin", "", "notes.txt", pid},
-                   RunningApplication{"Editor", "org.example.Editor"}},
+                   RunningApplication{"Editor", "org.example.Editor", pid}},
         NamingCase{"ShellMatchWithoutSuffix", {"org.example.Editor", "Editor", "", "", "", 0},
                    RunningApplication{"Editor", "org.example.Editor"}},
+        // The process is mutter's: given whenever it names one that can exist.
         // A window-backed app's id differs per window: the sandboxed id comes
         // before the window's class.
         NamingCase{"WindowBackedSandboxed", {"window:12", "Tool", "tool", "org.example.Sandboxed", "", pid},
-                   RunningApplication{"org.example.Sandboxed", "org.example.Sandboxed"}},
+                   RunningApplication{"org.example.Sandboxed", "org.example.Sandboxed", pid}},
         NamingCase{"WindowBackedClass", {"window:12", "Tool", "beta-tool", "", "", pid},
-                   RunningApplication{"beta-tool", "beta-tool"}},
+                   RunningApplication{"beta-tool", "beta-tool", pid}},
         NamingCase{"OnlyThePid", {"window:3", "", "", "", "untitled", pid},
-                   RunningApplication{ownProcessName(), std::nullopt}},
+                   RunningApplication{ownProcessName(), std::nullopt, pid}},
         NamingCase{"NoWindow", {"", "", "", "", "", 0}, std::nullopt},
         NamingCase{"GonePid", {"", "", "", "", "", 1u << 23}, std::nullopt},
         // Texts from other programs are cleaned: no line break reaches a record.

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"IdInAnotherCase", {"ORG.EXAMPLE.VIEWER", "", "", "", 0}, {"Picture Viewer", "org.example.Viewer"}},
         NamingCase{"UnknownClassAsItIs", {"oddball", "odd", "", "Title", 0}, {"oddball", "oddball"}},
         NamingCase{"UnknownDesktopFileWithoutClass", {"", "", "org.example.Missing", "", 0}, {"org.example.Missing", "org.example.Missing"}},
-        NamingCase{"ProcessNameLast", {"", "", "", "Title", static_cast<std::uint32_t>(getpid())}, {ownName, std::nullopt}},
+        NamingCase{"ProcessNameLast", {"", "", "", "Title", static_cast<std::uint32_t>(getpid())}, {ownName, std::nullopt, getpid()}},
+        // An X11 client's claim still names its window, but is no process to show.
+        NamingCase{"ClaimedPidNamesButIsNotShown", {"", "", "", "Title", static_cast<std::uint32_t>(getpid()), true}, {ownName, std::nullopt}},
         NamingCase{"NothingAtAll", {"", "", "", "Title", 0}, {std::nullopt, std::nullopt}},
         NamingCase{"ControlCharactersCleaned", {"bad\nclass", "", "", "", 0}, {"bad\xEF\xBF\xBD" "class", "bad\xEF\xBF\xBD" "class"}}),
     [](const auto& param) { return std::string(param.param.label); });
