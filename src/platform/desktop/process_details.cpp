@@ -1,5 +1,6 @@
 #include "process_details.h"
 
+#include "platform/unique_fd.h"
 #include "safe_text.h"
 
 #include <fcntl.h>
@@ -18,25 +19,10 @@ constexpr std::int64_t maxPid = std::int64_t{1} << 22;
 // What is read of a file before it is parsed; command lines beyond it are cut anyway.
 constexpr std::size_t maxFileBytes = 64 * 1024;
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // A regular file under dir, at most maxFileBytes of it; nothing when it is
 // not there, not a regular file (a FIFO would block us), or cannot be read.
 std::optional<std::string> readFile(int dir, const char* path, int extraFlags = 0) {
-    const Fd file(openat(dir, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags));
+    const UniqueFd file(openat(dir, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags));
     struct stat info {};
     if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
@@ -99,13 +85,6 @@ std::vector<std::string> argumentsOf(const std::string& cmdline) {
     return arguments;
 }
 
-std::optional<std::string> nonEmptyName(std::string_view bytes) {
-    std::string name = safeText(bytes, maxTextBytes);
-    if (name.empty())
-        return std::nullopt;
-    return name;
-}
-
 } // namespace
 
 ProcessInspector::ProcessInspector(std::string procRoot, uid_t user)
@@ -116,7 +95,8 @@ std::optional<ProcessDetails> ProcessInspector::inspect(std::int64_t pid) const 
         return std::nullopt;
     // Everything is read through this descriptor: should the process end and
     // its pid be taken by another, the reads fail instead of reading that one.
-    const Fd dir(open((procRoot_ + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dir(
+        open((procRoot_ + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0)
         return std::nullopt;
     // Not the owner of the directory: a process that changed its user is not
@@ -157,7 +137,7 @@ std::optional<std::string> flatpakIdFromCgroup(const std::string& cgroup) {
         if (dash == std::string_view::npos || dash == 0 || dash + 1 == middle.size() ||
             middle.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
             continue;
-        return nonEmptyName(middle.substr(0, dash));
+        return cleanText(middle.substr(0, dash));
     }
     return std::nullopt;
 }
@@ -174,7 +154,7 @@ std::optional<std::string> snapNameFromCgroup(const std::string& cgroup) {
         const std::size_t dot = rest.find('.');
         if (dot == 0 || dot == std::string_view::npos)
             continue;
-        return nonEmptyName(rest.substr(0, dot));
+        return cleanText(rest.substr(0, dot));
     }
     return std::nullopt;
 }
@@ -188,7 +168,7 @@ std::optional<std::string> flatpakIdFromInfo(const std::string& info) {
             continue;
         }
         if (inApplication && line.starts_with("name="))
-            return nonEmptyName(std::string_view(line).substr(5));
+            return cleanText(std::string_view(line).substr(5));
     }
     return std::nullopt;
 }

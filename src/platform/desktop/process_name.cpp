@@ -19,10 +19,7 @@ std::optional<std::string> processName(std::uint32_t pid) {
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     while (!bytes.empty() && bytes.back() == '\n')
         bytes.pop_back();
-    std::string name = safeText(bytes, maxTextBytes);
-    if (name.empty())
-        return std::nullopt;
-    return name;
+    return cleanText(bytes);
 }
 
 } // namespace kestrelbay

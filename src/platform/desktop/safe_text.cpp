@@ -65,4 +65,11 @@ std::string safeText(std::string_view bytes, std::size_t maxBytes) {
     return text;
 }
 
+std::optional<std::string> cleanText(std::string_view bytes) {
+    std::string text = safeText(bytes, maxTextBytes);
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
 } // namespace kestrelbay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace kestrelbay {
 // is printed on a line of its own, so a line break must not pass), and the
 // result is cut at a character boundary to at most maxBytes.
 std::string safeText(std::string_view bytes, std::size_t maxBytes);
+
+// Another program's text cleaned and capped at maxTextBytes; nothing when
+// nothing is left of it.
+std::optional<std::string> cleanText(std::string_view bytes);
 
 // The length of the well-formed UTF-8 sequence at the start of bytes (1 to
 // 4), or 0 when it does not start with one. bytes must not be empty.

@@ -38,10 +38,7 @@ std::optional<RunningApplication> identityForFocus(DesktopEntryIndex& entries, c
 }
 
 std::optional<std::string> titleOfFocus(const FocusReport& report) {
-    std::string title = safeText(report.title, maxTextBytes);
-    if (title.empty())
-        return std::nullopt;
-    return title;
+    return cleanText(report.title);
 }
 
 } // namespace kestrelbay

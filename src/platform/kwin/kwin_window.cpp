@@ -41,10 +41,7 @@ RunningApplication identityForKWinWindow(DesktopEntryIndex& entries, const KWinW
 }
 
 std::optional<std::string> titleOfKWinWindow(const KWinWindow& window) {
-    std::string title = safeText(window.caption, maxTextBytes);
-    if (title.empty())
-        return std::nullopt;
-    return title;
+    return cleanText(window.caption);
 }
 
 } // namespace kestrelbay

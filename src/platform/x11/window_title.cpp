@@ -20,23 +20,17 @@ std::string latin1ToUtf8(const std::string& bytes) {
     return text;
 }
 
-std::optional<std::string> nonEmpty(std::string text) {
-    if (text.empty())
-        return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 std::optional<std::string> windowTitle(const PropertyValue& netWmName, const PropertyValue& wmName,
                                        xcb_atom_t utf8String) {
     if (const auto text = netWmName.text(utf8String))
-        if (auto title = nonEmpty(safeText(*text, maxTextBytes)))
+        if (auto title = cleanText(*text))
             return title;
     if (const auto text = wmName.text(utf8String))
-        return nonEmpty(safeText(*text, maxTextBytes));
+        return cleanText(*text);
     if (const auto text = wmName.text(XCB_ATOM_STRING))
-        return nonEmpty(safeText(latin1ToUtf8(*text), maxTextBytes));
+        return cleanText(latin1ToUtf8(*text));
     return std::nullopt;
 }
 
