@@ -177,6 +177,19 @@ TEST_F(KWinSourceTest, TakesItsScriptAndFileAwayWhenItEnds) {
     EXPECT_THAT(scriptFiles(), IsEmpty());
 }
 
+// A quit and a start at once: KWin 6.7 deletes an unloaded script only
+// later, and refuses a new one under its name until then.
+TEST_F(KWinSourceTest, StartsAgainRightAfterItEnds) {
+    openWayland("editor", "org.example.Editor");
+    openWayland("viewer", "org.example.Viewer");
+    ASSERT_EQ(session->activate({"editor"}), "editor");
+    startSource();
+    source.reset();
+    startSource();
+    ASSERT_EQ(session->activate({"viewer"}), "viewer");
+    EXPECT_THAT(names, ElementsAre("Picture Viewer"));
+}
+
 TEST_F(KWinSourceTest, IgnoresReportsFromAnyoneButKWin) {
     openWayland("editor", "org.example.Editor");
     openWayland("viewer", "org.example.Viewer");
