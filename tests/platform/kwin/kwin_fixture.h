@@ -3,7 +3,7 @@
 #include "kwin_session.h"
 #include "test_client.h"
 #include "test_environment.h"
-#include "wayland_windows.h"
+#include "wayland_client.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ class KWinFixture : public ::testing::Test {
 
     void openWayland(const std::string& title, const std::string& appId) {
         if (!wayland)
-            wayland = std::make_unique<WaylandWindows>(session->clientEnvironment(),
-                                                       logDirectory + "/wayland-client.log");
+            wayland = std::make_unique<WaylandClient>(session->clientEnvironment(),
+                                                      logDirectory + "/wayland-client.log");
         wayland->open(title, appId, title);
     }
 
@@ -55,7 +55,7 @@ class KWinFixture : public ::testing::Test {
 
     std::string logDirectory;
     std::unique_ptr<KWinSession> session;
-    std::unique_ptr<WaylandWindows> wayland;
+    std::unique_ptr<WaylandClient> wayland;
     std::unique_ptr<TestClient> x11;
 };
 

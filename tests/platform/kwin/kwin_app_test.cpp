@@ -1,15 +1,13 @@
 // The real binary in a Plasma Wayland session of headless KWin: what it
 // prints for a scripted session, and what it leaves in KWin when it ends.
+#include "kestrelbay_process.h"
 #include "kwin_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -19,54 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// Lines a child writes to a pipe, read with a deadline.
-class LineReader {
-  public:
-    LineReader() {
-        // Not inherited by KWin or the clients, which would hold it open.
-        if (pipe2(fds_, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-    }
-    ~LineReader() {
-        close(fds_[0]);
-        if (fds_[1] >= 0)
-            close(fds_[1]);
-    }
-    int writeEnd() const { return fds_[1]; }
-    void closeWriteEnd() { close(std::exchange(fds_[1], -1)); }
-    std::optional<std::string> next(std::chrono::milliseconds timeout = 20s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd entry{fds_[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t got = read(fds_[0], chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    // Everything until the writer closes its end.
-    std::vector<std::string> rest() {
-        std::vector<std::string> lines;
-        while (std::optional<std::string> line = next())
-            lines.push_back(*line);
-        return lines;
-    }
-
-  private:
-    int fds_[2] = {-1, -1};
-    std::string buffer_;
-};
 
 std::vector<std::string> plasmaWayland(std::vector<std::string> environment) {
     environment.insert(environment.end(),
@@ -92,20 +42,17 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
     openX11("mailx", "MailWindow");
     ASSERT_EQ(session->activate({"start"}), "start");
 
-    LineReader output;
     ChildProcess::Options options;
     options.environment = plasmaWayland(session->clientEnvironment());
     options.logFile = logDirectory + "/kestrelbay.log";
-    options.stdoutPipe = output.writeEnd();
-    ChildProcess app({KESTRELBAY_BINARY}, options);
-    output.closeWriteEnd();
+    ChildProcess app = startKestrelbay(options);
     // Said once our script runs in KWin.
-    ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
+    ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started");
     ASSERT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 
     std::vector<std::string> lines;
     ASSERT_EQ(session->activate({"editor-one"}), "editor-one");
-    lines.push_back(output.next().value_or("(nothing)"));
+    lines.push_back(app.output().next(20s).value_or("(nothing)"));
     // Part of the scenario, not a wait for a result: the next switch comes
     // after the quick-switch window has passed.
     std::this_thread::sleep_for(2200ms);
@@ -115,13 +62,13 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
 
     // KWin has sent its calls; they reach the binary in their own time.
     for (int i = 0; i < 4; ++i)
-        if (std::optional<std::string> line = output.next())
+        if (std::optional<std::string> line = app.output().next(20s))
             lines.push_back(*line);
 
     ASSERT_EQ(app.stop(GetParam().signal, 20s), 0) << TestEnvironment::readFile(options.logFile);
     // Nothing more, and no line that should not have been there.
-    for (const std::string& line : output.rest())
-        lines.push_back(line);
+    while (std::optional<std::string> line = app.output().next(20s))
+        lines.push_back(*line);
     EXPECT_THAT(lines, ElementsAre("Kestrelbay: Text Editor", "Kestrelbay: Picture Viewer",
                                    "Kestrelbay: Text Editor *", "Kestrelbay: Picture Viewer *",
                                    "Kestrelbay: Mail Reader *"))
@@ -140,7 +87,7 @@ TEST(KWinAppWithoutKWin, ExitsWithCodeTwoAndSaysWhy) {
     options.environment = plasmaWayland({"DBUS_SESSION_BUS_ADDRESS=unix:path=" + directory + "/no-bus",
                                          "WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=" + directory,
                                          "QT_QPA_PLATFORM=offscreen"});
-    ChildProcess app({KESTRELBAY_BINARY}, options);
+    ChildProcess app = startKestrelbay(options);
     const int status = app.waitExit(20s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

@@ -1,5 +1,6 @@
 // The real binary under Xvfb and openbox: what it prints for a scripted session.
 #include "child_process.h"
+#include "kestrelbay_process.h"
 #include "test_client.h"
 #include "test_environment.h"
 #include "x11_session.h"
@@ -7,10 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -18,50 +16,6 @@ namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Lines a child writes to a pipe, read with a deadline.
-class LineReader {
-public:
-    LineReader() {
-        // Not inherited by the X server and openbox, which would hold it open.
-        if (pipe2(fds_, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-    }
-    ~LineReader() {
-        close(fds_[0]);
-        if (fds_[1] >= 0)
-            close(fds_[1]);
-    }
-    int writeEnd() const { return fds_[1]; }
-    // Called once the child has its copy.
-    void closeWriteEnd() {
-        close(fds_[1]);
-        fds_[1] = -1;
-    }
-    std::optional<std::string> next(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd entry{fds_[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t got = read(fds_[0], chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    std::string buffer_;
-};
 
 class AppSessionTest : public ::testing::Test {
 protected:
@@ -74,12 +28,7 @@ protected:
         client = std::make_unique<TestClient>(session->display());
     }
 
-    void startApp() {
-        ChildProcess::Options options = session->clientOptions(logDirectory + "/kestrelbay.log");
-        options.stdoutPipe = output.writeEnd();
-        app = ChildProcess({KESTRELBAY_BINARY}, options);
-        output.closeWriteEnd();
-    }
+    void startApp() { app = startKestrelbay(session->clientOptions(logDirectory + "/kestrelbay.log")); }
 
     xcb_window_t window(const std::string& instance, const std::string& className,
                         std::optional<std::string> gtkId = std::nullopt) {
@@ -93,7 +42,6 @@ protected:
     std::string logDirectory;
     std::unique_ptr<X11Session> session;
     std::unique_ptr<TestClient> client;
-    LineReader output;
     ChildProcess app;
 };
 
@@ -106,14 +54,14 @@ TEST_F(AppSessionTest, PrintsOneLinePerApplicationSwitch) {
     client->activate(start);
     ASSERT_TRUE(client->waitActive(start));
     startApp();
-    ASSERT_EQ(output.next(), "Kestrelbay: Monitoring started");
+    ASSERT_EQ(app.output().next(10s), "Kestrelbay: Monitoring started");
 
     std::vector<std::string> lines;
     const auto step = [&](xcb_window_t target, int expectedLines) {
         client->activate(target);
         ASSERT_TRUE(client->waitActive(target));
         for (int i = 0; i < expectedLines; ++i)
-            if (auto line = output.next())
+            if (auto line = app.output().next(10s))
                 lines.push_back(*line);
     };
     step(editor, 1);
@@ -135,7 +83,7 @@ TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     startApp();
     // Generous deadlines: a sanitizer build on a loaded machine can take tens
     // of seconds to start, and to run its leak check on the way out.
-    ASSERT_EQ(output.next(60s), "Kestrelbay: Monitoring started");
+    ASSERT_EQ(app.output().next(60s), "Kestrelbay: Monitoring started");
     session->stopServer();
     const int status = app.waitExit(60s);
     ASSERT_NE(status, -1) << "still running without its display";
@@ -162,7 +110,7 @@ TEST_P(NoDisplayTest, ExitsWithCodeTwo) {
     ChildProcess::Options options;
     options.logFile = log;
     options.environment = {std::string("DISPLAY=") + GetParam().display, "QT_QPA_PLATFORM=xcb"};
-    ChildProcess app({KESTRELBAY_BINARY}, options);
+    ChildProcess app = startKestrelbay(options);
     const int status = app.waitExit(10s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);

@@ -41,7 +41,7 @@ std::string TestEnvironment::readFile(const std::string& path) {
 }
 
 TestEnvironment::TestEnvironment() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/kestrelbay-x11-XXXXXX";
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/kestrelbay-test-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder");
     root_ = pattern;

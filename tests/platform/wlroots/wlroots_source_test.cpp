@@ -1,16 +1,12 @@
 // The wlroots source against a real compositor: headless sway, with our own
 // clients posing as applications.
-#include "child_process.h"
+#include "bare_compositor_session.h"
 #include "test_environment.h"
 #include "support/manual_socket_poller.h"
 #include "wayland_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace kestrelbay::testing {
 namespace {
@@ -164,26 +160,12 @@ TEST_F(WlrootsSourceTest, ReportsTheLostCompositor) {
 }
 
 TEST(WlrootsSourceWithoutProtocol, SaysTheCompositorLacksIt) {
-    const std::string directory = TestEnvironment::current().makeDirectory("bare");
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    ChildProcess::Options options;
-    options.environment = {"XDG_RUNTIME_DIR=" + directory};
-    options.logFile = directory + "/compositor.log";
-    options.stdoutPipe = fds[1];
-    ChildProcess compositor({BARE_COMPOSITOR, "bare-0"}, options);
-    close(fds[1]);
-    pollfd ready{fds[0], POLLIN, 0};
-    char buffer[16];
-    ASSERT_GT(poll(&ready, 1, 30000), 0);
-    ASSERT_GT(read(fds[0], buffer, sizeof buffer), 0);
-    close(fds[0]);
+    BareCompositorSession compositor(TestEnvironment::current().makeDirectory("bare"));
 
     std::ostringstream warnings;
     std::string error;
-    const std::string socket = directory + "/bare-0";
     testing::ManualSocketPoller poller;
-    EXPECT_EQ(WlrootsActivationSource::connect(socket.c_str(), poller, warnings, error), nullptr);
+    EXPECT_EQ(WlrootsActivationSource::connect(compositor.waylandSocket().c_str(), poller, warnings, error), nullptr);
     EXPECT_THAT(error, HasSubstr("zwlr_foreign_toplevel_manager_v1"));
 }
 

@@ -23,7 +23,7 @@ void SwayTest::startSway(bool xwayland) {
 void SwayTest::open(const std::string& name, const std::string& appId) {
     // The title is the window's name, so that a criterion can pick one of
     // several windows that share an app id.
-    client->send("open " + name + " " + appId + " " + name);
+    client->sendOpen(name, appId, name);
     ASSERT_TRUE(pumpUntil([&] { return client->take("mapped " + name); })) << "no window " << name;
     criteria[name] = "[title=\"^" + name + "$\"]";
 }

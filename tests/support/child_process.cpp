@@ -47,46 +47,88 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
     std::vector<char*> argPointers = pointers(args);
     std::vector<char*> envPointers = pointers(env);
 
+    if (options.readOutput)
+        output_ = std::make_unique<LineReader>();
+    // Close-on-exec, so that no other child holds it open.
+    int inputPipe[2] = {-1, -1};
+    if (options.writeInput && pipe2(inputPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = options.logFile.empty() ? "/dev/null" : options.logFile;
-    if (options.stdinPipe >= 0)
-        posix_spawn_file_actions_adddup2(&actions, options.stdinPipe, STDIN_FILENO);
+    if (options.writeInput)
+        posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.stdoutPipe >= 0)
-        posix_spawn_file_actions_adddup2(&actions, options.stdoutPipe, STDOUT_FILENO);
+    if (output_)
+        posix_spawn_file_actions_adddup2(&actions, output_->writeEnd(), STDOUT_FILENO);
     else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
     // A fresh process group, so that a signal from the terminal to the test
     // does not reach the server first.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const int failed = posix_spawnp(&pid_, args[0].c_str(), &actions, &attributes, argPointers.data(), envPointers.data());
+    const int failed =
+        posix_spawnp(&pid_, args[0].c_str(), &actions, &attributes, argPointers.data(), envPointers.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    // The child has its copies now.
+    if (output_)
+        output_->closeWriteEnd();
+    if (options.writeInput) {
+        close(inputPipe[0]);
+        input_ = inputPipe[1];
+    }
     if (failed) {
         pid_ = -1;
+        closeInput();
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(failed));
     }
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), status_(other.status_) {}
+    : pid_(std::exchange(other.pid_, -1)), status_(other.status_), output_(std::move(other.output_)),
+      input_(std::exchange(other.input_, -1)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         stop(SIGTERM);
+        closeInput();
         pid_ = std::exchange(other.pid_, -1);
         status_ = other.status_;
+        output_ = std::move(other.output_);
+        input_ = std::exchange(other.input_, -1);
     }
     return *this;
 }
 
-ChildProcess::~ChildProcess() { stop(SIGTERM); }
+ChildProcess::~ChildProcess() {
+    stop(SIGTERM);
+    closeInput();
+}
+
+LineReader& ChildProcess::output() {
+    if (!output_)
+        throw std::logic_error("the child's output is not read");
+    return *output_;
+}
+
+bool ChildProcess::writeInput(const std::string& text) {
+    if (input_ < 0)
+        throw std::logic_error("the child's input is not written");
+    return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void ChildProcess::closeInput() {
+    if (input_ >= 0)
+        close(std::exchange(input_, -1));
+}
 
 bool ChildProcess::running() {
     if (pid_ <= 0)

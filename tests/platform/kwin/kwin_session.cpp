@@ -9,8 +9,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,24 +37,6 @@ const std::string& kwinBinary() {
         return copy;
     }();
     return path;
-}
-
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (text.find('\n') == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd entry{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            throw std::runtime_error("no line from a child in time");
-        char buffer[256];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            throw std::runtime_error("a child exited before writing its line");
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text.substr(0, text.find('\n'));
 }
 
 QDBusMessage call(QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
@@ -138,21 +118,13 @@ class KWinSession::Driver final : public QDBusVirtualObject {
 
 KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {
     runtimeDirectory_ = TestEnvironment::current().makeDirectory("kwin-runtime");
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     ChildProcess::Options options;
     options.logFile = logDirectory_ + "/dbus-daemon.log";
-    options.stdoutPipe = fds[1];
+    options.readOutput = true;
     busDaemon_ = ChildProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, options);
-    close(fds[1]);
-    try {
-        busAddress_ = readLine(fds[0], 20s);
-    } catch (...) {
-        close(fds[0]);
-        throw;
-    }
-    close(fds[0]);
+    busAddress_ = busDaemon_.output().next(20s).value_or("");
+    if (busAddress_.empty())
+        throw std::runtime_error("dbus-daemon did not say its address; see dbus-daemon.log");
     connectionName_ = QStringLiteral("kestrelbay-test-%1").arg(reinterpret_cast<quintptr>(this));
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
@@ -160,23 +132,12 @@ KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(log
         throw std::runtime_error("cannot connect to the private bus " + busAddress_);
     // Plasma's panel hosts tray items over D-Bus; without a host the app
     // would open its events window, which takes the focus.
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     ChildProcess::Options watcherOptions;
     watcherOptions.environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
     watcherOptions.logFile = logDirectory_ + "/tray-watcher.log";
-    watcherOptions.stdoutPipe = fds[1];
+    watcherOptions.readOutput = true;
     trayWatcher_ = ChildProcess({"/usr/bin/python3", TRAY_WATCHER}, watcherOptions);
-    close(fds[1]);
-    std::string ready;
-    try {
-        ready = readLine(fds[0], 20s);
-    } catch (...) {
-        close(fds[0]);
-        throw;
-    }
-    close(fds[0]);
-    if (ready != "ready")
+    if (trayWatcher_.output().next(20s) != "ready")
         throw std::runtime_error("the tray watcher did not start; see tray-watcher.log");
     driver_ = std::make_unique<Driver>();
     bus_->registerVirtualObject(QStringLiteral("/Driver"), driver_.get());

@@ -1,5 +1,6 @@
 // The real binary on a private desktop: Xvfb, openbox and a trayer panel.
 #include "child_process.h"
+#include "kestrelbay_process.h"
 #include "test_client.h"
 #include "test_environment.h"
 #include "x11_session.h"
@@ -43,12 +44,13 @@ class TrayDocking : public ::testing::Test {
     bool waitUntil(const std::function<bool()>& condition) { return client->waitUntil(condition, 20s); }
 
     void startApp() {
-        app = ChildProcess({KESTRELBAY_BINARY}, session->clientOptions(logDirectory + "/kestrelbay.log"));
+        app = startKestrelbay(session->clientOptions(logDirectory + "/kestrelbay.log"));
         ASSERT_TRUE(waitUntil([this] {
-            return output().find("Kestrelbay: Monitoring started\n") != std::string::npos;
+            app.output().readAvailable();
+            return app.output().take("Kestrelbay: Monitoring started");
         })) << output();
     }
-    // What the app has written so far.
+    // What the app has written to its standard error so far.
     std::string output() const { return TestEnvironment::readFile(logDirectory + "/kestrelbay.log"); }
 
     // Runs a helper such as xdotool on the desktop to its end; true when it succeeded.

@@ -1,5 +1,7 @@
 // The real binary in a Wayland session of headless sway: what it prints.
+#include "bare_compositor_session.h"
 #include "child_process.h"
+#include "kestrelbay_process.h"
 #include "test_environment.h"
 #include "wayland_fixture.h"
 #include "x11_session.h"
@@ -7,10 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace kestrelbay::testing {
 namespace {
@@ -21,43 +21,22 @@ using ::testing::HasSubstr;
 
 class WaylandAppTest : public SwayTest {
   protected:
-    void SetUp() override {
-        if (pipe2(output_, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        fcntl(output_[0], F_SETFL, fcntl(output_[0], F_GETFL) | O_NONBLOCK);
-    }
     void TearDown() override {
         app.stop(SIGTERM);
-        if (trayHostInput_ >= 0)
-            ::close(trayHostInput_);
+        trayHost.closeInput();
         trayHost.stop(SIGTERM);
         SwayTest::TearDown();
-        ::close(output_[0]);
-        if (output_[1] >= 0)
-            ::close(output_[1]);
     }
 
     // A desktop whose panel hosts tray items over D-Bus, as waybar does:
     // without one the app opens its events window, which would take the focus.
     std::string startTrayHost() {
-        int fromHost[2];
-        int toHost[2];
-        if (pipe2(fromHost, O_CLOEXEC) != 0 || pipe2(toHost, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
         ChildProcess::Options options;
         options.logFile = logDirectory + "/tray.log";
-        options.stdoutPipe = fromHost[1];
-        options.stdinPipe = toHost[0];
+        options.readOutput = true;
+        options.writeInput = true;
         trayHost = ChildProcess({"/usr/bin/python3", TRAY_SESSION}, options);
-        ::close(fromHost[1]);
-        ::close(toHost[0]);
-        trayHostInput_ = toHost[1];
-        std::string address;
-        pollfd readable{fromHost[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&readable, 1, 30000) > 0 && read(fromHost[0], &c, 1) == 1 && c != '\n')
-            address += c;
-        ::close(fromHost[0]);
+        const std::string address = trayHost.output().next(30s).value_or("");
         if (address.empty())
             throw std::runtime_error("the tray host did not start; see tray.log");
         return address;
@@ -68,21 +47,14 @@ class WaylandAppTest : public SwayTest {
         options.environment = environment;
         options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + startTrayHost());
         options.logFile = logDirectory + "/kestrelbay.log";
-        options.stdoutPipe = output_[1];
-        app = ChildProcess({KESTRELBAY_BINARY}, options);
-        ::close(output_[1]);
-        output_[1] = -1;
+        app = startKestrelbay(options);
     }
 
-    int extraDescriptor() override { return output_[0]; }
+    int extraDescriptor() override { return app.readsOutput() ? app.output().descriptor() : -1; }
     void onExtraReadable() override {
-        char chunk[4096];
-        for (ssize_t got; (got = read(output_[0], chunk, sizeof chunk)) > 0;)
-            partial_.append(chunk, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = partial_.find('\n')) != std::string::npos;) {
-            lines.push_back(partial_.substr(0, end));
-            partial_.erase(0, end + 1);
-        }
+        app.output().readAvailable();
+        while (std::optional<std::string> line = app.output().next(0ms))
+            lines.push_back(*line);
     }
     bool waitForLines(std::size_t count) {
         return pumpUntil([&] { return lines.size() >= count; });
@@ -91,11 +63,6 @@ class WaylandAppTest : public SwayTest {
     ChildProcess trayHost;
     ChildProcess app;
     std::vector<std::string> lines;
-
-  private:
-    int trayHostInput_ = -1;
-    int output_[2] = {-1, -1};
-    std::string partial_;
 };
 
 TEST_F(WaylandAppTest, PrintsOneLinePerApplicationSwitch) {
@@ -164,22 +131,10 @@ TEST_F(WaylandAppTest, ExitsWithCodeTwoWhenTheCompositorLacksTheProtocol) {
     logDirectory = TestEnvironment::current().makeDirectory("bare");
     X11Session x11(logDirectory);
     x11.startWindowManager();
-    int ready[2];
-    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-    ChildProcess::Options options;
-    options.environment = {"XDG_RUNTIME_DIR=" + logDirectory};
-    options.logFile = logDirectory + "/compositor.log";
-    options.stdoutPipe = ready[1];
-    ChildProcess compositor({BARE_COMPOSITOR, "bare-0"}, options);
-    ::close(ready[1]);
-    pollfd readable{ready[0], POLLIN, 0};
-    char buffer[16];
-    ASSERT_GT(poll(&readable, 1, 30000), 0);
-    ASSERT_GT(read(ready[0], buffer, sizeof buffer), 0);
-    ::close(ready[0]);
+    BareCompositorSession compositor(logDirectory);
 
-    startApp({"WAYLAND_DISPLAY=" + logDirectory + "/bare-0", "DISPLAY=" + x11.display(), "XDG_SESSION_TYPE=wayland",
-              "XDG_CURRENT_DESKTOP=Weston", "QT_QPA_PLATFORM=offscreen"});
+    startApp({"WAYLAND_DISPLAY=" + compositor.waylandSocket(), "DISPLAY=" + x11.display(),
+              "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=Weston", "QT_QPA_PLATFORM=offscreen"});
     const int status = app.waitExit(30s);
     ASSERT_NE(status, -1) << "still running";
     ASSERT_TRUE(WIFEXITED(status));

@@ -2,57 +2,25 @@
 
 #include "test_client.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace kestrelbay::testing {
-namespace {
-
-// Reads the display number Xvfb writes to -displayfd once it accepts clients.
-std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd entry{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            throw std::runtime_error("Xvfb did not report a display number");
-        std::array<char, 32> buffer{};
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got <= 0)
-            throw std::runtime_error("Xvfb exited before reporting a display number");
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    return text.substr(0, text.find('\n'));
-}
-
-} // namespace
 
 X11Session::X11Session(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     ChildProcess::Options options;
     options.logFile = logDirectory_ + "/xvfb.log";
-    // The write end stays open in the child (not close-on-exec) for -displayfd.
-    server_ = ChildProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                            "-nolisten", "tcp", "-noreset"},
-                           options);
-    close(fds[1]);
-    try {
-        display_ = ":" + readDisplayNumber(fds[0], std::chrono::seconds(20));
-    } catch (...) {
-        close(fds[0]);
-        throw;
-    }
-    close(fds[0]);
+    // -displayfd 1: the display number it picked comes on stdout once it accepts clients.
+    options.readOutput = true;
+    server_ = ChildProcess(
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, options);
+    const std::optional<std::string> number = server_.output().next(std::chrono::seconds(20));
+    if (!number)
+        throw std::runtime_error("Xvfb did not report a display number");
+    display_ = ":" + *number;
 }
 
 X11Session::~X11Session() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "line_reader.h"
+
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +13,12 @@ namespace kestrelbay::testing {
 
 // A program started by a test and stopped by its pid, never by its name.
 class ChildProcess {
-public:
+  public:
     struct Options {
         std::vector<std::string> environment; // NAME=value pairs added to ours
-        std::string logFile;                  // stdout and stderr; /dev/null when empty
-        int stdoutPipe = -1;                  // when set, the child's stdout goes to this fd
-        int stdinPipe = -1;                   // when set, the child's stdin comes from this fd
+        std::string logFile;                  // stderr, and stdout unless read; /dev/null when empty
+        bool readOutput = false;              // stdout goes to a pipe that output() reads
+        bool writeInput = false;              // stdin comes from a pipe that writeInput() feeds
     };
 
     ChildProcess() = default;
@@ -33,9 +36,20 @@ public:
     // Waits for the exit up to timeout without signalling; the status, or -1 if still running.
     int waitExit(std::chrono::milliseconds timeout);
 
-private:
+    // What it writes to stdout, when started with readOutput.
+    bool readsOutput() const { return output_ != nullptr; }
+    LineReader& output();
+    // Writes to its stdin, when started with writeInput; false when the child
+    // no longer reads (with SIGPIPE ignored; otherwise the signal ends the test).
+    bool writeInput(const std::string& text);
+    // End of input: a child that reads until then quits by itself.
+    void closeInput();
+
+  private:
     pid_t pid_ = -1;
     int status_ = -1;
+    std::unique_ptr<LineReader> output_;
+    int input_ = -1;
 };
 
 } // namespace kestrelbay::testing

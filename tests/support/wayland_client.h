@@ -3,7 +3,6 @@
 #include "child_process.h"
 
 #include <chrono>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,20 @@ class WaylandClient {
 
     // Sends one command line.
     void send(const std::string& line);
+    // Asks for a toplevel with this app id ("-" for none) and title (no
+    // spaces in either: the name is the first word of the command).
+    void sendOpen(const std::string& name, const std::string& appId, const std::string& title);
+    // sendOpen, and returns once the compositor has mapped the toplevel.
+    void open(const std::string& name, const std::string& appId, const std::string& title);
+
     // Its stdout, for an event loop that waits on it with other things.
-    int outputDescriptor() const { return output_; }
-    // Takes whatever it has written so far into lines(); false at its exit.
-    bool readAvailable();
+    int outputDescriptor() { return process_.output().descriptor(); }
+    // Takes whatever it has written so far; false at its exit.
+    bool readAvailable() { return process_.output().readAvailable(); }
     // Removes the first line equal to `line` that has arrived; whether there was one.
-    bool take(const std::string& line);
+    bool take(const std::string& line) { return process_.output().take(line); }
 
   private:
-    int input_ = -1;
-    int output_ = -1;
-    std::string partial_;
-    std::deque<std::string> lines_;
     ChildProcess process_;
 };
 
