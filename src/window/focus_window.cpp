@@ -5,13 +5,13 @@
 #include "window/focus_steal_window.h"
 #include "window/focus_window_layout.h"
 #include "window/report_text.h"
+#include "window/shown_report.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace kestrelbay {
@@ -22,6 +22,9 @@ constexpr int focusStealLifetimeMs = 1000;
 
 void styleTextView(QPlainTextEdit& view, const QPalette& windowPalette) {
     view.setReadOnly(true);
+    // Refreshes edit the document in place; kept, their steps would pile up
+    // for an undo that a read-only report never offers.
+    view.setUndoRedoEnabled(false);
     view.setFrameShape(QFrame::NoFrame);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -91,8 +94,7 @@ void FocusWindow::refreshContent() {
     const auto monitor = monitor_.lock();
     if (!monitor || !textView_)
         return;
-    textView_->setPlainText(QString::fromStdString(reportText(*monitor)));
-    textView_->verticalScrollBar()->setValue(textView_->verticalScrollBar()->minimum());
+    shownReport_.show(*textView_, reportText(*monitor));
 }
 
 void FocusWindow::clearEvents() {
