@@ -82,11 +82,10 @@ void FocusWindow::setupUI() {
 void FocusWindow::startRefreshTimer() {
     refreshTimer_ = std::make_unique<QTimer>();
     refreshTimer_->setInterval(refreshIntervalMs);
-    connect(refreshTimer_.get(), &QTimer::timeout, this, [this] {
-        // Posted to this window, so a window destroyed before the call runs
-        // simply never gets it.
-        QMetaObject::invokeMethod(this, &FocusWindow::refreshContent, Qt::QueuedConnection);
-    });
+    // Called straight from the tick, already on this thread: a posted call
+    // would wake the event loop a second time for nothing. The timer goes
+    // with this window, so no tick reaches a window that is gone.
+    connect(refreshTimer_.get(), &QTimer::timeout, this, &FocusWindow::refreshContent);
     refreshTimer_->start();
 }
 
