@@ -208,7 +208,7 @@ class GnomeShellSessions(unittest.TestCase):
         legacy = self.session.shell_major() < 45
         with open(os.path.join(self.user_copy(), "metadata.json")) as metadata:
             self.assertEqual(json.load(metadata)["shell-version"],
-                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49"])
+                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49", "50", "51"])
         with open(os.path.join(self.user_copy(), "extension.js")) as code:
             self.assertIn("function init()" if legacy else "export default class", code.read())
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
