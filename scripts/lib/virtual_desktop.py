@@ -130,8 +130,8 @@ class VirtualDesktop:
         """Centre (x, y) of the tray icon docked by the program whose WM_CLASS
         instance is given, or None while it is not docked."""
         tree = self.run(["xwininfo", "-root", "-tree"], check=False).stdout
-        instance = self.TRAY_HOSTS[self.tray_host()][1]
-        panel = tree.find(f'("{instance}" "')
+        host = self.TRAY_HOSTS[self.tray_host()][1]
+        panel = tree.find(f'("{host}" "')
         if panel < 0:
             return None
         pattern = re.compile(r'0x[0-9a-f]+ "[^"]*": \("' + re.escape(instance) +
@@ -166,6 +166,6 @@ class VirtualDesktop:
 
     def _tray_ready(self):
         # The tray host's window that holds the icons exists once it has taken the tray.
-        instance = self.TRAY_HOSTS[self.tray_host()][1]
-        out = self.run(["xdotool", "search", "--classname", instance], check=False).stdout
+        host = self.TRAY_HOSTS[self.tray_host()][1]
+        out = self.run(["xdotool", "search", "--classname", host], check=False).stdout
         return bool(out.strip())
