@@ -35,10 +35,18 @@ void SwayTest::openX(const std::string& name, const std::string& instance, const
     spec.raw.push_back(RawProperty{"WM_NAME", "STRING", 8, name});
     // sway's X window manager may be slow to set WM_STATE; its focus
     // command below is what the tests need, and it waits for the window.
-    xClient->map(spec, false);
     criteria[name] = "[title=\"^" + name + "$\"]";
-    ASSERT_TRUE(pumpUntil([&] { return sway->command(criteria[name] + " mark --add probe-" + name); }))
-        << "sway never listed the X window " << name;
+    const auto listed = [&] { return sway->command(criteria[name] + " mark --add probe-" + name); };
+    const xcb_window_t window = xClient->map(spec, false);
+    if (pumpUntil(listed, std::chrono::seconds(15)))
+        return;
+    // Seen once in CI, on a loaded machine with sway 1.7: a window Xwayland
+    // mapped never reached sway. A new window is a new chance; a second miss
+    // is a failure.
+    xClient->destroy(window);
+    xClient->map(spec, false);
+    ASSERT_TRUE(pumpUntil(listed)) << "sway never listed the X window " << name << "; sway's log:\n"
+                                   << TestEnvironment::readFile(logDirectory + "/sway.log");
 }
 
 void SwayTest::close(const std::string& name) {
