@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import time
 
+from processes import stop_process
+
 
 class VirtualDesktop:
     def __init__(self, width=1280, height=800, tray=True):
@@ -51,13 +53,7 @@ class VirtualDesktop:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop_process(process, 5)
         self.processes.clear()
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
