@@ -152,12 +152,12 @@ class Client:
 
 
 class TrayBus:
-    """tests/dbus's private session bus with a tray watcher on it, as a panel
+    """scripts/lib's private session bus with a tray watcher on it, as a panel
     like waybar provides: without one Kestrelbay opens its events window
     instead of a tray icon, and that window would be measured too."""
 
     def __init__(self, env):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dbus",
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib",
                               "tray_session.py")
         # The system's python: the watcher needs its GObject bindings.
         self.process = subprocess.Popen(["/usr/bin/python3", script], env=env, stdin=subprocess.PIPE,
