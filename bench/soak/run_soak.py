@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A long run of the real binary on a private desktop: 100,000 application
 switches, one at a time, each waited for on Kestrelbay's standard output,
 with its resident memory and open file descriptors sampled along the way,

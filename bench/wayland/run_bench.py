@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Kestrelbay's wlroots source beside `swaymsg -t subscribe '["window"]'` (sway's
 own IPC, event-driven, the best a user could script), in one run on a private
 headless sway: latency from the focus command to the printed line, steals

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Kestrelbay's X11 watcher beside `xprop -spy -root _NET_ACTIVE_WINDOW`, in
 one run on a private Xvfb with openbox: latency from the activation request
 to the printed line, short steals caught, a 1,000-switch flood, idle CPU,
