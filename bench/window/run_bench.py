@@ -23,12 +23,12 @@ import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "scripts", "lib"))
-sys.path.insert(0, os.path.join(ROOT, "bench", "soak"))
-import run_soak  # noqa: E402  (its desktops; it brings bench/wayland's helpers as wayland_bench)
+from bench_sessions import SwaySession, X11Session  # noqa: E402
+from waiting import wait_for  # noqa: E402
 
 EVENTS = 200
 TITLE = "Kestrelbay - Focus Monitor"
-SESSIONS = {"x11": run_soak.X11Session, "sway": run_soak.SwaySession}
+SESSIONS = {"x11": X11Session, "sway": SwaySession}
 
 
 def counters(pid):
@@ -86,7 +86,7 @@ def measure(desktop, binary, window_open, args):
                 if lines.get(timeout=10).removesuffix(" *") != expected:
                     raise SystemExit(f"switch {done} was not recorded as {expected!r}")
             if window_open:
-                run_soak.VirtualDesktop.wait_for(open_window(desktop, session, binary, env), 15, "the events window")
+                wait_for(open_window(desktop, session, binary, env), 15, "the events window")
             # The first tick and anything the opening set off are over.
             time.sleep(3)
             load = os.getloadavg()[0]

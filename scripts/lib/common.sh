@@ -42,6 +42,10 @@ TEST_PACKAGES=(
   # Kestrelbay's own alerts there need Qt's Wayland platform.
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
 )
+# Every Python script runs under Debian's own interpreter (package python3):
+# the tray watcher and the GNOME test need its GObject bindings (python3-gi),
+# which a python3 found earlier on PATH (pyenv's, say) may lack.
+PYTHON=/usr/bin/python3
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/soak: the X server's per-client resource counts.

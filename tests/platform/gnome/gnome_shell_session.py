@@ -7,57 +7,16 @@ Every process is started here and stopped by its pid."""
 import json
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
-import time
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>{kind}</type>
-  <listen>unix:path={path}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_type="method_return"/>
-    <allow send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="signal"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-  </policy>
-</busconfig>
-"""
+from private_bus import PrivateBus
+from processes import stop_process
+from waiting import wait_for
 
 KEYFILE_GROUP = "[org/gnome/shell]"
-
-
-def wait_for(condition, what, timeout=120.0, interval=0.05):
-    """Polls condition until it returns something true; the timeout only
-    ends a test that would otherwise hang."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(interval)
-
-
-def stop_process(process, timeout=30):
-    if process is None or process.poll() is not None:
-        return
-    process.send_signal(signal.SIGTERM)
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+# Limits only end a test that would otherwise hang; the Shell starts slowly under load.
+PATIENCE = 120.0
 
 
 class GnomeShellSession:
@@ -70,7 +29,7 @@ class GnomeShellSession:
             self.dirs[key] = path
         self.display = "wayland-kb"
         self.buses = {}
-        self.bus_processes = []
+        self.private_buses = []
         self.shell = None
         self.shell_log = None
 
@@ -103,17 +62,9 @@ class GnomeShellSession:
 
     def start_buses(self):
         for kind, variable in (("system", "DBUS_SYSTEM_BUS_ADDRESS"), ("session", "DBUS_SESSION_BUS_ADDRESS")):
-            path = os.path.join(self.root, kind + "_bus")
-            config = os.path.join(self.root, kind + "_bus.conf")
-            with open(config, "w") as out:
-                out.write(BUS_CONFIG.format(kind=kind, path=path))
-            process = subprocess.Popen(["dbus-daemon", "--nofork", "--config-file=" + config, "--print-address=1"],
-                                       stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
-            self.bus_processes.append(process)
-            # The address line is printed once the bus listens.
-            process.stdout.readline()
-            process.stdout.close()
-            self.buses[variable] = "unix:path=" + path
+            bus = PrivateBus(kind)
+            self.private_buses.append(bus)
+            self.buses[variable] = bus.address
         return self
 
     # --- settings ----------------------------------------------------------
@@ -145,10 +96,10 @@ class GnomeShellSession:
             ["gnome-shell", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x800",
              "--unsafe-mode", "--wayland-display=" + self.display],
             env=self.env(), stdin=subprocess.DEVNULL, stdout=self.shell_log, stderr=subprocess.STDOUT)
-        wait_for(lambda: self._shell_ready(), "GNOME Shell to start")
+        wait_for(lambda: self._shell_ready(), PATIENCE, "GNOME Shell to start")
         self.eval("Main.overview.hide(); true")
         wait_for(lambda: self.eval("!Main.overview.visible && !Main.overview.animationInProgress") is True,
-                 "the overview to close")
+                 PATIENCE, "the overview to close")
         return self
 
     def _shell_ready(self):
@@ -161,7 +112,7 @@ class GnomeShellSession:
             return False
 
     def stop_shell(self):
-        stop_process(self.shell)
+        stop_process(self.shell, 30)
         self.shell = None
         if self.shell_log:
             self.shell_log.close()
@@ -169,9 +120,9 @@ class GnomeShellSession:
 
     def stop(self):
         self.stop_shell()
-        for process in reversed(self.bus_processes):
-            stop_process(process)
-        self.bus_processes = []
+        for bus in reversed(self.private_buses):
+            bus.stop()
+        self.private_buses = []
         shutil.rmtree(self.root, ignore_errors=True)
 
     # --- talking to it -----------------------------------------------------

@@ -12,12 +12,15 @@ import json
 import os
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gnome_shell_session import GnomeShellSession, stop_process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
+from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from processes import stop_process  # noqa: E402
+from waiting import wait_for  # noqa: E402
+from wayland_client import WaylandTestClient  # noqa: E402
 
 BINARY = CLIENT = None
 UUID = "kestrelbay@kestrelbay.com"
@@ -32,56 +35,22 @@ DESKTOP_ENTRIES = {
 }
 
 
-class LineReader:
-    """Collects a child's output lines as they come."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self._stream = stream
-        self._lock = threading.Lock()
-        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
-        self._thread.start()
-
-    def _read(self, stream):
-        for line in stream:
-            with self._lock:
-                self.lines.append(line.rstrip("\n"))
-
-    def snapshot(self):
-        with self._lock:
-            return list(self.lines)
-
-    def wait_for_count(self, count, what):
-        return wait_for(lambda: len(self.snapshot()) >= count and self.snapshot(), what)
-
-    def wait_for_line(self, line):
-        return wait_for(lambda: line in self.snapshot(), repr(line))
-
-    def finish(self):
-        self._thread.join(30)
-        self._stream.close()
+def lines_when(output, count, what):
+    """Every line of `output` so far, once there are at least `count`."""
+    return wait_for(lambda: len(output.lines()) >= count and output.lines(), PATIENCE, what)
 
 
 class Client:
-    """One wayland_test_client process: the windows of one application."""
+    """The windows of one application, all in one wayland_test_client."""
 
     def __init__(self, session, app_id, *titles):
-        self.process = subprocess.Popen([CLIENT], env=session.env(WAYLAND_DISPLAY=session.display),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        self.output = LineReader(self.process.stdout)
         self.titles = titles
+        self.windows = WaylandTestClient(CLIENT, session.env(WAYLAND_DISPLAY=session.display))
         for index, title in enumerate(titles):
-            self.command("open w%d %s %s" % (index, app_id, title))
-            self.output.wait_for_line("mapped w%d" % index)
-
-    def command(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
+            self.windows.open("w%d" % index, app_id, title, timeout=PATIENCE)
 
     def stop(self):
-        self.process.stdin.close()
-        stop_process(self.process)
-        self.output.finish()
+        self.windows.stop()
 
 
 class Kestrelbay:
@@ -91,7 +60,7 @@ class Kestrelbay:
         self.stderr_file = open(self.stderr_path, "w")
         self.process = subprocess.Popen([BINARY], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=self.stderr_file, text=True)
-        self.output = LineReader(self.process.stdout)
+        self.output = LineSource(self.process.stdout)
 
     def stderr(self):
         with open(self.stderr_path) as errors:
@@ -104,7 +73,7 @@ class Kestrelbay:
         return status
 
     def stop(self):
-        stop_process(self.process)
+        stop_process(self.process, 30)
         self.output.finish()
         self.stderr_file.close()
 
@@ -126,7 +95,7 @@ def bus_name_of(session, pid):
             if owner == "(uint32 %d,)" % pid:
                 return name
         return None
-    return wait_for(lookup, "the bus name of process %d" % pid)
+    return wait_for(lookup, PATIENCE, "the bus name of process %d" % pid)
 
 
 class GnomeShellSessions(unittest.TestCase):
@@ -168,7 +137,7 @@ class GnomeShellSessions(unittest.TestCase):
         its client is ready for that stays open."""
         windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
         wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
-                 "the alert")
+                 PATIENCE, "the alert")
         self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
         self.assertEqual(self.session.eval(windows + ".map(w => w.get_title())"), ["Kestrelbay"])
 
@@ -177,7 +146,7 @@ class GnomeShellSessions(unittest.TestCase):
                 return True
             self.session.eval(windows + ".forEach(w => w.delete(global.get_current_time())); true")
             return False
-        wait_for(closed, "Kestrelbay to end after its alert", interval=0.5)
+        wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
 
     def switch(self, *titles, lines):
         """Activates windows in one Eval, after a pause that keeps the first
@@ -188,7 +157,7 @@ class GnomeShellSessions(unittest.TestCase):
 
     def expect(self, lines):
         self.expected.extend("Kestrelbay: " + line for line in lines)
-        output = self.kestrelbay.output.wait_for_count(len(self.expected), "the lines %r" % lines)
+        output = lines_when(self.kestrelbay.output, len(self.expected), "the lines %r" % lines)
         self.assertEqual(output, self.expected)
 
     def user_copy(self):
@@ -200,7 +169,7 @@ class GnomeShellSessions(unittest.TestCase):
         kestrelbay = Kestrelbay(self.session, "wayland")
         self.close_alert(kestrelbay)
         self.assertEqual(kestrelbay.wait_exit(), NEEDS_USER_STATUS)
-        self.assertEqual(kestrelbay.output.snapshot(), [], "nothing may be recorded, not even 'Monitoring started'")
+        self.assertEqual(kestrelbay.output.lines(), [], "nothing may be recorded, not even 'Monitoring started'")
         errors = kestrelbay.stderr()
         self.assertIn("log out and log in", errors)
         self.assertIn("AppIndicator", errors)
@@ -244,7 +213,7 @@ class GnomeShellSessions(unittest.TestCase):
         time.sleep(PAST_QUICK_SWITCH)
         gamma.stop()
         # The Shell gives the focus to another window (or to none).
-        wait_for(lambda: self.session.focused_title() != "Gamma", "the focus to leave the closed window")
+        wait_for(lambda: self.session.focused_title() != "Gamma", PATIENCE, "the focus to leave the closed window")
         following = self.session.focused_title()
         names = {"Alpha one": "Alpha Editor", "Alpha two": "Alpha Editor", "Beta": "beta-tool", None: None}
         self.expect([names[following]] if names[following] else [])
@@ -273,7 +242,7 @@ class GnomeShellSessions(unittest.TestCase):
             client.stop()
         self.clients.clear()
         self.session.stop_shell()
-        wait_for(lambda: "left the session bus" in self.kestrelbay.stderr(), "the message about the Shell")
+        wait_for(lambda: "left the session bus" in self.kestrelbay.stderr(), PATIENCE, "the message about the Shell")
         self.session.start_shell()
         self.assertIsNone(self.kestrelbay.process.poll())
         # New windows take the focus as they open; each is one activation,
@@ -281,10 +250,10 @@ class GnomeShellSessions(unittest.TestCase):
         # not yet focused: GNOME Shell 50, under load, once focused the first one only
         # after the second, so the second opens once the first is in front.
         self.open_app("org.kestrelbay.Gamma", "Gamma again")
-        self.kestrelbay.output.wait_for_count(len(self.expected) + 1, "the first new window's activation")
+        lines_when(self.kestrelbay.output, len(self.expected) + 1, "the first new window's activation")
         self.open_app("delta-tool", "Delta")
         opened = ["Gamma Viewer", "delta-tool"]
-        output = self.kestrelbay.output.wait_for_count(len(self.expected) + 2, "the new windows' activations")
+        output = lines_when(self.kestrelbay.output, len(self.expected) + 2, "the new windows' activations")
         self.assertEqual(output[:len(self.expected)], self.expected)
         self.assertEqual([line.removeprefix("Kestrelbay: ").removesuffix(" *") for line in output[len(self.expected):]],
                          opened)
@@ -293,27 +262,27 @@ class GnomeShellSessions(unittest.TestCase):
 
     def test_6_the_extension_turned_off_pauses_and_the_record_stays(self):
         self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
-        wait_for(lambda: "was turned off" in self.kestrelbay.stderr(), "the pause on standard error")
+        wait_for(lambda: "was turned off" in self.kestrelbay.stderr(), PATIENCE, "the pause on standard error")
         self.assertIsNone(self.kestrelbay.process.poll(), "Kestrelbay ended instead of pausing")
         self.assertIn("gnome-extensions enable " + UUID, self.kestrelbay.stderr())
-        self.assertEqual(self.kestrelbay.output.snapshot(), self.expected)
+        self.assertEqual(self.kestrelbay.output.lines(), self.expected)
 
         # On again: recording goes on by itself, from the window in front then.
         self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)
-        wait_for(lambda: "on again" in self.kestrelbay.stderr(), "the resumption on standard error")
+        wait_for(lambda: "on again" in self.kestrelbay.stderr(), PATIENCE, "the resumption on standard error")
         self.assertEqual(self.kestrelbay.stderr().count("was turned off"), 1)
         self.switch("Gamma again", lines=["Gamma Viewer"])
 
     def test_7_the_extension_turned_off_is_left_off_at_the_next_start(self):
         self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
-        wait_for(lambda: self.kestrelbay.stderr().count("was turned off") == 2, "the pause on standard error")
+        wait_for(lambda: self.kestrelbay.stderr().count("was turned off") == 2, PATIENCE, "the pause on standard error")
         self.kestrelbay.stop()
         self.__class__.kestrelbay = None
 
         kestrelbay = Kestrelbay(self.session, "wayland")
         self.close_alert(kestrelbay)
         self.assertEqual(kestrelbay.wait_exit(), NEEDS_USER_STATUS)
-        self.assertEqual(kestrelbay.output.snapshot(), [])
+        self.assertEqual(kestrelbay.output.lines(), [])
         self.assertIn("turned off", kestrelbay.stderr())
         self.assertIn("gnome-extensions enable " + UUID, kestrelbay.stderr())
         # The user's choice stands.

@@ -1,15 +1,14 @@
+#!/usr/bin/python3
 """A private session bus with a tray watcher on it, for tests in other languages.
 
 Prints the bus address on a line of its own once the watcher holds its names,
 then keeps both until its standard input closes or it gets SIGTERM.
 """
 
-import os
 import signal
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from private_bus import PrivateBus  # noqa: E402
+from private_bus import PrivateBus
 
 bus = PrivateBus()
 try:
