@@ -98,7 +98,15 @@ apt_get_waiting() {
   done
 }
 
+# build_preset PRESET [TARGET...]: configures and builds the preset, or only
+# the targets named (scripts/run needs the application, not the test suite).
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" --target "$@"
+  else
+    cmake --build --preset "$preset"
+  fi
 }
