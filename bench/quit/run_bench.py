@@ -6,7 +6,7 @@ it monitors (and, on X11, until its icon has docked), tells it to end and
 times the moment it is told against the moment the process has ended. Run
 by hand after a build (sway runs as nobody, so the sway run needs root):
 
-    bench/quit/run_bench.py [--build-dir build] [--desktops x11 sway] [--rounds 20]
+    bench/quit/run_bench.py [--build-dir build] [--desktops x11 sway kwin] [--rounds 20]
                             [--write bench/quit/RESULTS.md]
 
 Goal: every round ends with status 0, within a second.
@@ -16,17 +16,18 @@ import os
 import signal
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
 from bench_report import publish, table  # noqa: E402
-from bench_sessions import SwaySession, X11Session  # noqa: E402
+from bench_sessions import KWinSession, SwaySession, X11Session  # noqa: E402
 from kestrelbay_session import KestrelbaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from waiting import wait_for  # noqa: E402
 
-SESSIONS = {"x11": X11Session, "sway": SwaySession}
+SESSIONS = {"x11": X11Session, "sway": SwaySession, "kwin": KWinSession}
 GOAL_S = 1.0
 # Longer than any end we would accept: a round past it is a hang, not a figure.
 HANG_S = 30
@@ -52,12 +53,15 @@ def by_menu(process, session):
 
 WAYS = {"x11": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT)),
                 ("Quit from the menu", by_menu)],
-        "sway": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT))]}
+        "sway": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT))],
+        "kwin": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT))]}
 
 
 def one_round(binary, env, session, tell):
-    """(seconds from the telling to the end, exit status)."""
-    app = LineSource.run([binary], env)
+    """(seconds from the telling to the end, exit status); a round that ends
+    otherwise than with 0 shows Kestrelbay's standard error."""
+    errors = tempfile.TemporaryFile(mode="w+")
+    app = LineSource.run([binary], env, stderr=errors)
     try:
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", HANG_S)[1] is None:
             raise RuntimeError("Kestrelbay did not start monitoring")
@@ -65,14 +69,19 @@ def one_round(binary, env, session, tell):
         session.started()
         started = tell(app.process, session)
         status = app.process.wait(HANG_S)
-        return time.monotonic() - started, status
+        seconds = time.monotonic() - started
+        if status != 0:
+            errors.seek(0)
+            print(f"exit status {status}:\n{errors.read()}", file=sys.stderr)
+        return seconds, status
     finally:
         app.stop()
+        errors.close()
 
 
 def main():
     parser = argument_parser(switches=0)
-    parser.add_argument("--desktops", nargs="+", choices=sorted(SESSIONS), default=["x11", "sway"])
+    parser.add_argument("--desktops", nargs="+", choices=sorted(SESSIONS), default=["x11", "sway", "kwin"])
     parser.add_argument("--rounds", type=int, default=20)
     args = parser.parse_args()
     (binary,) = built_programs(args.build_dir, "kestrelbay")

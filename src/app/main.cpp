@@ -23,12 +23,16 @@ int main(int argc, char* argv[]) {
 
     // A reader that closed our stdout must not take the whole utility down.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before anything is set up in the desktop: a signal then must not skip the tidying up.
+    QuitOnSignals quitOnSignals;
 
     const CommandLine commandLine = answerCommandLine(argc, argv);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
     if (commandLine.watch)
-        return runWatch(argc, argv, commandLine.json ? ActivationWatch::Format::Json : ActivationWatch::Format::Text);
+        return runWatch(argc, argv,
+                        commandLine.json ? ActivationWatch::Format::Json : ActivationWatch::Format::Text,
+                        quitOnSignals);
 
     const SessionEnvironment session = SessionEnvironment::fromProcess();
     // Before Qt opens a display connection of its own.
@@ -71,7 +75,7 @@ int main(int argc, char* argv[]) {
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     app = std::make_unique<ParvaneApp>(
         PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
-    QuitOnSignals quitOnSignals;
+    quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;
     choice.source->run({
@@ -99,5 +103,6 @@ int main(int argc, char* argv[]) {
     app.reset();
     choice.source.reset();
     instance.reset();
+    quitOnSignals.stop();
     return gui.endAfterLoop(status);
 }

@@ -1,6 +1,5 @@
 #include "app/watch_mode.h"
 
-#include "app/quit_on_signals.h"
 #include "app/source_choice.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_socket_poller.h"
@@ -12,7 +11,7 @@
 
 namespace kestrelbay {
 
-int runWatch(int& argc, char** argv, ActivationWatch::Format format) {
+int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSignals& quitOnSignals) {
     // No display of Qt's own: the watch works over ssh as well, given the session's variables.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelbay"));
@@ -31,7 +30,6 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format) {
     // A reader that went away (`kestrelbay --watch | head`) ends the watch.
     auto watch = std::make_unique<ActivationWatch>(*choice.source, clock, processes, std::cout, format,
                                                    [] { QCoreApplication::exit(0); });
-    QuitOnSignals quitOnSignals;
     bool lost = false;
     choice.source->run(
         ActivationSource::Handlers{[&lost](const std::string& message) {
@@ -45,12 +43,15 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format) {
         return 1;
     std::cerr << "Kestrelbay: watching application switches (" << choice.name << "); Ctrl+C ends\n"
               << std::flush;
+    // A signal caught since main began ends the loop as soon as it runs.
+    quitOnSignals.endEventLoopOnSignal();
     const int status = QCoreApplication::exec();
     // The watch observes the source, so it goes first; the source goes while
     // the application still runs: it may unload what it left in the desktop
     // (a KWin script) over the bus.
     watch.reset();
     choice.source.reset();
+    quitOnSignals.stop();
     return status;
 }
 
