@@ -1,6 +1,17 @@
 # Shared by scripts/run and scripts/test: the Debian packages the project
 # needs, and a quiet, idempotent way to install the missing ones.
 
+. "$(dirname "${BASH_SOURCE[0]}")/debian_suites.sh"
+
+# The row of the Debian these lists are for: the system's own, or the one
+# scripts/debian builds a chroot of. A release newer than the table gets the
+# newest row's package names.
+debian_target_row() {
+  local codename=${KESTRELBAY_DEBIAN_CODENAME:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
+  debian_suite_row codename "$codename" || echo "${DEBIAN_SUITES[${#DEBIAN_SUITES[@]} - 1]}"
+}
+read -r _ _ _ _ _ _ _ TRAY_PACKAGE <<<"$(debian_target_row)"
+
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
@@ -15,7 +26,7 @@ BUILD_PACKAGES=(
   dpkg-dev
 )
 DEMO_PACKAGES=(
-  xvfb xauth openbox xdotool x11-utils trayer imagemagick
+  xvfb xauth openbox xdotool x11-utils "$TRAY_PACKAGE" imagemagick
   fonts-noto-color-emoji fonts-dejavu-core
 )
 TEST_PACKAGES=(

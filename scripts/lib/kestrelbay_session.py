@@ -47,6 +47,14 @@ class KestrelbaySession:
 
     # -- lifecycle ---------------------------------------------------------
     def start(self, **env):
+        try:
+            return self._start(**env)
+        except BaseException:
+            # The desktop and the utility would otherwise outlive the failed setup.
+            self.stop()
+            raise
+
+    def _start(self, **env):
         self.desktop.start()
         self._write_demo_entries()
         environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)

@@ -208,7 +208,7 @@ class GnomeShellSessions(unittest.TestCase):
         legacy = self.session.shell_major() < 45
         with open(os.path.join(self.user_copy(), "metadata.json")) as metadata:
             self.assertEqual(json.load(metadata)["shell-version"],
-                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49"])
+                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49", "50", "51"])
         with open(os.path.join(self.user_copy(), "extension.js")) as code:
             self.assertIn("function init()" if legacy else "export default class", code.read())
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
@@ -277,8 +277,11 @@ class GnomeShellSessions(unittest.TestCase):
         self.session.start_shell()
         self.assertIsNone(self.kestrelbay.process.poll())
         # New windows take the focus as they open; each is one activation,
-        # quick or not depending on how fast the Shell is.
+        # quick or not depending on how fast the Shell is. A window mapped is
+        # not yet focused: GNOME Shell 50, under load, once focused the first one only
+        # after the second, so the second opens once the first is in front.
         self.open_app("org.kestrelbay.Gamma", "Gamma again")
+        self.kestrelbay.output.wait_for_count(len(self.expected) + 1, "the first new window's activation")
         self.open_app("delta-tool", "Delta")
         opened = ["Gamma Viewer", "delta-tool"]
         output = self.kestrelbay.output.wait_for_count(len(self.expected) + 2, "the new windows' activations")

@@ -46,8 +46,12 @@ std::string XWindowQueries::wmClassInstance(xcb_window_t window) {
 
 std::optional<xcb_window_t> XWindowQueries::findOwnedWindow(xcb_window_t window, pid_t pid,
                                                             bool insidePanel) {
-    // trayer's panel (WM_CLASS instance "panel") holds the docked icons.
-    insidePanel = insidePanel || wmClassInstance(window) == "panel";
+    // The tray host's window holds the docked icons: trayer's panel (WM_CLASS
+    // instance "panel") or stalonetray's own.
+    if (!insidePanel) {
+        const std::string instance = wmClassInstance(window);
+        insidePanel = instance == "panel" || instance == "stalonetray";
+    }
     if (insidePanel && cardinal(window, atom("_NET_WM_PID")) == static_cast<std::uint32_t>(pid))
         return window;
     auto tree = own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
@@ -98,7 +102,8 @@ std::set<xcb_window_t> XWindowQueries::managedWindows(pid_t pid) {
     std::set<xcb_window_t> found;
     auto list = own(xcb_get_property_reply(
         connection_,
-        xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+        xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+        nullptr));
     if (!list || list->format != 32)
         return found;
     const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));

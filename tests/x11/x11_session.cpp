@@ -9,6 +9,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace kestrelbay::testing {
@@ -19,7 +21,8 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd entry{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
             throw std::runtime_error("Xvfb did not report a display number");
@@ -30,6 +33,15 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
         text.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return text.substr(0, text.find('\n'));
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');)
+        if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -81,18 +93,30 @@ ChildProcess::Options X11Session::clientOptions(const std::string& logFile) cons
 }
 
 void X11Session::startTray() {
-    tray_ = ChildProcess({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                          "--width", "120", "--height", "28", "--transparent", "false",
-                          "--SetDockType", "true", "--expand", "false"},
-                         clientOptions(logDirectory_ + "/trayer.log"));
+    // Debian dropped trayer after 13; stalonetray hosts the icons where it is missing.
+    const bool trayer = onPath("trayer");
+    if (trayer)
+        tray_ = ChildProcess({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                              "--width", "120", "--height", "28", "--transparent", "false", "--SetDockType",
+                              "true", "--expand", "false"},
+                             clientOptions(logDirectory_ + "/trayer.log"));
+    else
+        tray_ = ChildProcess({"stalonetray", "--config", "/dev/null", "--window-type", "dock", "--geometry",
+                              "1x1-0+0", "--grow-gravity", "NE", "--icon-size", "24"},
+                             clientOptions(logDirectory_ + "/stalonetray.log"));
     TestClient probe(display_);
     const auto holdsTray = [&] { return probe.hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); };
     if (!probe.waitUntil(holdsTray, std::chrono::seconds(20)))
-        throw std::runtime_error("trayer did not take the system tray on " + display_);
+        throw std::runtime_error(std::string(trayer ? "trayer" : "stalonetray") +
+                                 " did not take the system tray on " + display_);
 }
 
-void X11Session::killWindowManager() { windowManager_.stop(SIGKILL); }
+void X11Session::killWindowManager() {
+    windowManager_.stop(SIGKILL);
+}
 
-void X11Session::stopServer() { server_.stop(SIGTERM); }
+void X11Session::stopServer() {
+    server_.stop(SIGTERM);
+}
 
 } // namespace kestrelbay::testing

@@ -8,8 +8,8 @@
 namespace kestrelbay::testing {
 
 // A private X server (Xvfb on a display it picks itself) and, on request, a
-// window manager (openbox) and a tray host (trayer) on it. Everything is
-// stopped by pid on destruction.
+// window manager (openbox) and a tray host (trayer or stalonetray) on it.
+// Everything is stopped by pid on destruction.
 class X11Session {
 public:
     // logDirectory receives the output of the programs it starts.
@@ -25,7 +25,7 @@ public:
 
     // Starts openbox and returns once it publishes _NET_ACTIVE_WINDOW support.
     void startWindowManager();
-    // Starts a trayer panel and returns once it holds the system tray selection.
+    // Starts a tray host and returns once it holds the system tray selection.
     void startTray();
     // Kills openbox (SIGKILL: no chance to tidy up) and reaps it.
     void killWindowManager();
