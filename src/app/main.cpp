@@ -65,11 +65,14 @@ int main(int argc, char* argv[]) {
         PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
     QuitOnSignals quitOnSignals;
     bool lost = false;
-    choice.source->run([&lost, &displayLoss](const std::string& message) {
-        displayLoss.report(message);
-        lost = true;
-        QApplication::exit(1);
-    });
+    // Until the tray shows a pause, the user hears of one and of its end on stderr.
+    const auto tell = [](const std::string& message) { std::cerr << message << std::endl; };
+    choice.source->run(ActivationSource::Handlers{[&lost, &displayLoss](const std::string& message) {
+                                                      displayLoss.report(message);
+                                                      lost = true;
+                                                      QApplication::exit(1);
+                                                  },
+                                                  tell, tell});
     // exit() does nothing before the loop runs, so a source lost at once ends here.
     const int status = lost ? 1 : QApplication::exec();
     // The monitor observes the source: it goes first, then the source tidies
