@@ -1,6 +1,7 @@
 #include "wayland_client.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,7 +10,8 @@
 
 namespace kestrelbay::testing {
 
-WaylandClient::WaylandClient(const std::vector<std::string>& environment, const std::string& logFile) {
+WaylandClient::WaylandClient(const std::vector<std::string>& environment, const std::string& logFile,
+                             const std::vector<std::string>& argv) {
     int toChild[2];
     int fromChild[2];
     // Close-on-exec, so that no other child (the compositor) holds them open.
@@ -20,7 +22,7 @@ WaylandClient::WaylandClient(const std::vector<std::string>& environment, const 
     options.logFile = logFile;
     options.stdinPipe = toChild[0];
     options.stdoutPipe = fromChild[1];
-    process_ = ChildProcess({WAYLAND_TEST_CLIENT}, options);
+    process_ = ChildProcess(argv, options);
     close(toChild[0]);
     close(fromChild[1]);
     input_ = toChild[1];
@@ -65,6 +67,25 @@ bool WaylandClient::take(const std::string& line) {
     if (found == lines_.end())
         return false;
     lines_.erase(found);
+    return true;
+}
+
+bool waitOnClients(const std::vector<WaylandClient*>& clients, const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        std::vector<pollfd> fds;
+        for (WaylandClient* client : clients)
+            fds.push_back({client->outputDescriptor(), POLLIN, 0});
+        // Bounded: a condition may also hang on something no descriptor shows.
+        poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left.count(), 100)));
+        for (WaylandClient* client : clients)
+            client->readAvailable();
+    }
     return true;
 }
 
