@@ -35,9 +35,13 @@ mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"
 class LineSource:
     """A child's stdout, each line stamped with CLOCK_MONOTONIC on arrival."""
 
-    def __init__(self, argv, env):
-        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    def __init__(self, argv, env, stderr=None):
+        """stderr: a file for the child's standard error, or none."""
+        errors = open(stderr, "w") if stderr else subprocess.DEVNULL
+        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=errors,
                                         stdin=subprocess.DEVNULL)
+        if stderr:
+            errors.close()
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
