@@ -147,8 +147,11 @@ class Client:
                 return
 
     def drain(self):
-        """Once every window is open: the client reports each activation, and
-        unread its pipe would fill after a few thousand switches and stall it."""
+        """Once every window is open: the client stops reporting each activation,
+        whose lines would fill its pipe in a flood and stall it, and what it
+        still says is read away."""
+        self.process.stdin.write("quiet\n")
+        self.process.stdin.flush()
         threading.Thread(target=self.process.stdout.read, daemon=True).start()
 
     def stop(self):
