@@ -10,85 +10,53 @@ The activation's moment is when KWin's call to Kestrelbay passes the bus,
 as dbus-monitor stamps it; the line's is when it is read from Kestrelbay's
 standard output. Both use the wall clock, read on this machine.
 """
-import argparse
 import os
 import queue
 import re
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
-import threading
 import time
 
-
-class LineSource:
-    """A child's stdout, each line stamped with the wall clock on arrival."""
-
-    def __init__(self, argv, env, stdin=subprocess.DEVNULL):
-        self.process = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        stdin=stdin)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for raw in iter(self.process.stdout.readline, b""):
-            self.lines.put((time.time(), raw.decode("utf-8", "replace").rstrip("\n")))
-
-    def wait_for(self, predicate, timeout=20.0):
-        got, end = [], time.monotonic() + timeout
-        while time.monotonic() < end:
-            try:
-                item = self.lines.get(timeout=max(0.0, end - time.monotonic()))
-            except queue.Empty:
-                break
-            got.append(item)
-            if predicate(item[1]):
-                return got, item
-        return got, None
-
-    def collect(self, quiet=0.5, limit=60.0):
-        """Lines until none came for `quiet` seconds (or `limit` passed)."""
-        got, end = [], time.monotonic() + limit
-        while time.monotonic() < end:
-            try:
-                got.append(self.lines.get(timeout=quiet))
-            except queue.Empty:
-                break
-        return got
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from bench_report import ms, publish, table  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from private_bus import PrivateBus  # noqa: E402
+from processes import stop_process  # noqa: E402
+from waiting import wait_for  # noqa: E402
+from wayland_client import WaylandTestClient  # noqa: E402
 
 
-class Monitor(LineSource):
+class Monitor:
     """dbus-monitor on our calls: the moment each Activated passed the bus."""
 
     HEADER = re.compile(r"^method call time=([0-9.]+) .*member=Activated")
 
     def __init__(self, env):
-        super().__init__(["dbus-monitor", "--session",
-                          "type='method_call',interface='com.kestrelbay.Kestrelbay.Activations'"], env)
-        self.stamps = queue.Queue()
-        self.classes = []
+        self.output = LineSource.run(["dbus-monitor", "--session",
+                                      "type='method_call',interface='com.kestrelbay.Kestrelbay.Activations'"], env)
 
-    def _read(self):
-        pending = None
-        for raw in iter(self.process.stdout.readline, b""):
-            line = raw.decode("utf-8", "replace").strip()
+    def next_call(self, timeout):
+        """(bus time, resourceClass) of the next Activated call; queue.Empty
+        when none passed within `timeout` seconds."""
+        end, pending = time.monotonic() + timeout, None
+        while True:
+            try:
+                _, line = self.output.get(max(0.0, end - time.monotonic()))
+            except EOFError:
+                raise queue.Empty from None
+            line = line.strip()
             match = self.HEADER.match(line)
             if match:
                 pending = float(match.group(1))
-                continue
-            if pending is not None and line.startswith("string "):
+            elif pending is not None and line.startswith("string "):
                 # The first argument: resourceClass.
-                self.stamps.put((pending, line[len("string \""):-1]))
-                pending = None
+                return pending, line[len("string \""):-1]
+
+    def stop(self):
+        self.output.stop()
 
 
 def gdbus(env, path, method, *args):
@@ -136,45 +104,22 @@ function activate(title) {
 """
 
 
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))] if ordered else float("nan")
-
-
-def wait_until(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > end:
-            raise SystemExit(what + " did not happen")
-        time.sleep(0.02)  # polling a file another process writes
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--switches", type=int, default=200)
-    parser.add_argument("--write", default="")
+    parser = argument_parser(switches=200)
     args = parser.parse_args()
 
-    binary = os.path.join(args.build_dir, "bin", "kestrelbay")
-    client_path = os.path.join(args.build_dir, "bin", "wayland_test_client")
-    for path in (binary, client_path):
-        if not os.access(path, os.X_OK):
-            raise SystemExit(f"{path} is missing: build first")
+    binary, client_path = built_programs(args.build_dir, "kestrelbay", "wayland_test_client")
 
     home = tempfile.mkdtemp(prefix="kestrelbay-kwin-bench-")
     runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8", "TZ": "UTC",
-           "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_DATA_HOME": os.path.join(home, "data"),
-           "XDG_CACHE_HOME": os.path.join(home, "cache"), "XDG_RUNTIME_DIR": runtime,
-           "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg"}
+    env = clean_env(home, runtime)
     log = open(os.path.join(home, "bench.log"), "w")
     children = []
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                           stdout=subprocess.PIPE, stderr=log, text=True)
+    bus = kwin = None
     try:
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        bus = PrivateBus()
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         # The packaged binary may carry a file capability a container cannot grant.
         kwin_binary = os.path.join(home, "kwin_wayland")
         shutil.copyfile("/usr/bin/kwin_wayland", kwin_binary)
@@ -195,30 +140,25 @@ def main():
                                 env=dict(env, QT_QPA_PLATFORM="offscreen",
                                          XAUTHORITY=os.path.join(runtime, "Xauthority")),
                                 stdout=log, stderr=log)
-        children.append(kwin)
-        wait_until(lambda: os.path.exists(ready), 60, "KWin's start")
+        wait_for(lambda: os.path.exists(ready), 60, "KWin's start")
         env["WAYLAND_DISPLAY"] = "kwin-bench"
         kwin_version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"], capture_output=True,
                                       text=True).stdout
 
-        client = subprocess.Popen([client_path], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=log, text=True, bufsize=1)
+        client = WaylandTestClient(client_path, env, stderr=log)
+        children.append(client)
         for name in ("alpha", "beta"):
-            client.stdin.write(f"open {name} {name} {name}\n")
-            client.stdin.flush()
-            while client.stdout.readline().strip() != f"mapped {name}":
-                pass
-        # The client's activated/deactivated lines are of no interest from here on.
-        threading.Thread(target=lambda: [None for _ in client.stdout], daemon=True).start()
+            client.open(name, name)
+        client.ignore_output()
         scripts = KWinScripts(env, home)
         scripts.unload(scripts.run('activate("alpha");'))
 
         monitor = Monitor(env)
         children.append(monitor)
-        app = LineSource([binary], dict(env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
-                                        QT_QPA_PLATFORM="wayland"))
+        app = LineSource.run([binary], dict(env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
+                                            QT_QPA_PLATFORM="wayland"), clock=time.time)
         children.append(app)
-        if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started")[1] is None:
+        if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=20)[1] is None:
             raise SystemExit("kestrelbay did not start")
 
         # Latency: one switch per script run, each to the other application.
@@ -230,7 +170,7 @@ def main():
             stamp = None
             try:
                 while stamp is None or stamp[1] != target:
-                    stamp = monitor.stamps.get(timeout=10)
+                    stamp = monitor.next_call(timeout=10)
             except queue.Empty:
                 stamp = None
             if line and stamp:
@@ -254,36 +194,25 @@ def main():
         expected = ["Kestrelbay: beta" if i % 2 else "Kestrelbay: alpha" for i in range(1, 1000)]
         named = sum(1 for got, want in zip(names, expected) if got == want)
         in_order = names == expected
-        client.stdin.write("quit\n")
-        client.stdin.flush()
     finally:
         for child in reversed(children):
-            if isinstance(child, LineSource):
-                child.stop()
-            elif child.poll() is None:
-                child.terminate()
-                child.wait(10)
-        bus.terminate()
-        bus.wait(5)
+            child.stop()
+        stop_process(kwin)
+        if bus:
+            bus.stop()
         shutil.rmtree(home, ignore_errors=True)
 
     rows = [
         ("switches measured", f"{len(latencies)} of {args.switches}"),
-        ("latency p50 (KWin's call on the bus to the line)", f"{percentile(latencies, 50):.2f} ms"),
-        ("latency p99", f"{percentile(latencies, 99):.2f} ms"),
+        ("latency p50 (KWin's call on the bus to the line)", ms(latencies, 50)),
+        ("latency p99", ms(latencies, 99)),
         ("1,000-switch flood in one script run: named (of 999)", f"{named}"),
         ("flood: lines exactly as expected, in order", "yes" if in_order else f"no ({len(flood)} lines)"),
         ("flood: from loading the script to the last line", f"{flood_seconds:.2f} s"),
     ]
-    table = ["| measure | kestrelbay |", "|---|---|"] + [f"| {a} | {b} |" for a, b in rows]
-    report = "\n".join(table)
-    print(report)
-    if args.write:
-        with open(args.write, "w") as out:
-            out.write("# KWin source benchmark\n\n")
-            out.write(f"One run of `bench/kwin/run_bench.py` on headless KWin (kwin-wayland {kwin_version}, virtual output), "
-                      f"{os.cpu_count()} cores.\n\n")
-            out.write(report + "\n")
+    publish(table(["measure", "kestrelbay"], rows), args.write, "KWin source benchmark",
+            f"One run of `bench/kwin/run_bench.py` on headless KWin (kwin-wayland {kwin_version}, virtual output), "
+            f"{os.cpu_count()} cores.")
 
 
 if __name__ == "__main__":

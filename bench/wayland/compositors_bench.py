@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Kestrelbay's wlroots source on several compositors in one run: latency from
 the focus request to the printed line, steals inside one compositor turn, a
 1,000-switch flood. The focus moves the same way everywhere, through
@@ -8,14 +8,21 @@ compare. Run by hand after a build, as root:
 
     bench/wayland/compositors_bench.py [--build-dir build] [--compositors sway,labwc] [--write FILE]
 """
-import argparse
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
-from run_bench import NOBODY, Client, LineSource, close_and_wait, percentile
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from headless_sway import NOBODY  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from processes import close_and_wait, stop_process  # noqa: E402
+from sampling import percentile  # noqa: E402
+from waiting import wait_for  # noqa: E402
+from wayland_client import WaylandTestClient  # noqa: E402
 
 HEADLESS = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
 
@@ -77,25 +84,27 @@ def start(name, runtime, config, log):
     env = dict(extra, PATH="/usr/bin:/bin", XDG_RUNTIME_DIR=runtime, HOME=runtime,
                XDG_CONFIG_HOME=config)
     compositor = subprocess.Popen(argv, env=env, stdout=log, stderr=log)
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline and compositor.poll() is None:
-        sockets = [f for f in os.listdir(runtime) if f.startswith("wayland-") and not f.endswith(".lock")]
-        if sockets:
-            return compositor, os.path.join(runtime, sockets[0]), desktop
-        time.sleep(0.02)  # the socket file has no notification to wait on here
-    compositor.kill()
-    raise SystemExit(f"{name} did not start; see its log")
+
+    def sockets():
+        return [f for f in os.listdir(runtime) if f.startswith("wayland-") and not f.endswith(".lock")]
+
+    try:
+        wait_for(lambda: sockets() or compositor.poll() is not None, 60, f"{name} to start")
+    except Exception:
+        stop_process(compositor)
+        raise
+    if not sockets():
+        stop_process(compositor)
+        raise SystemExit(f"{name} did not start; see its log")
+    return compositor, os.path.join(runtime, sockets()[0]), desktop
 
 
 def measure(name, args, paths, home):
     runtime = tempfile.mkdtemp(prefix=f"kestrelbay-bench-{name}-")
     log = open(os.path.join(home, f"{name}.log"), "w")
     compositor, wayland, desktop = start(name, runtime, os.path.join(runtime, "config"), log)
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8", "TZ": "UTC",
-           "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_DATA_HOME": os.path.join(home, "data"),
-           "XDG_CACHE_HOME": os.path.join(home, "cache"), "XDG_RUNTIME_DIR": home,
-           "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg",
-           "WAYLAND_DISPLAY": wayland, "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": desktop}
+    env = dict(clean_env(home, home), WAYLAND_DISPLAY=wayland, XDG_SESSION_TYPE="wayland",
+               XDG_CURRENT_DESKTOP=desktop)
     children = []
     try:
         # The socket may come before the globals: try until the protocol is there.
@@ -108,14 +117,14 @@ def measure(name, args, paths, home):
         else:
             raise SystemExit(f"{name} never offered the protocol")
         children.append(focus)
-        client = Client(paths["client"], env)
+        client = WaylandTestClient(paths["client"], env)
         children.append(client)
         for title, app_id in (("alpha", "Alpha"), ("beta", "Beta")):
             client.open(title, app_id)
             focus.wait_listed(title)
-        client.drain()
+        client.ignore_output()
         focus.activate("alpha")
-        app = LineSource([paths["binary"]], dict(env, QT_QPA_PLATFORM="offscreen"))
+        app = LineSource.run([paths["binary"]], dict(env, QT_QPA_PLATFORM="offscreen"))
         children.append(app)
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=60)[1] is None:
             raise SystemExit("kestrelbay did not start")
@@ -145,11 +154,7 @@ def measure(name, args, paths, home):
     finally:
         for child in reversed(children):
             child.stop()
-        compositor.terminate()
-        try:
-            compositor.wait(5)
-        except subprocess.TimeoutExpired:
-            compositor.kill()
+        stop_process(compositor, 5)
         shutil.rmtree(runtime, ignore_errors=True)
 
 
@@ -160,19 +165,12 @@ def version(name):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
+    parser = argument_parser(switches=200)
     parser.add_argument("--compositors", default="sway,labwc")
-    parser.add_argument("--switches", type=int, default=200)
     parser.add_argument("--rounds", type=int, default=50)
-    parser.add_argument("--write", default="")
     args = parser.parse_args()
-    paths = {"binary": os.path.join(args.build_dir, "bin", "kestrelbay"),
-             "client": os.path.join(args.build_dir, "bin", "wayland_test_client"),
-             "focus": os.path.join(args.build_dir, "bin", "toplevel_focus")}
-    for path in paths.values():
-        if not os.access(path, os.X_OK):
-            raise SystemExit(f"{path} is missing: build first")
+    paths = dict(zip(("binary", "client", "focus"),
+                     built_programs(args.build_dir, "kestrelbay", "wayland_test_client", "toplevel_focus")))
     names = args.compositors.split(",")
     home = tempfile.mkdtemp(prefix="kestrelbay-bench-")
     try:

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Focus floods on headless sway with every core kept busy: does Kestrelbay
 print every switch, or does sway drop its connection? A flood is N focus
 commands alternating between two applications, written to sway's IPC socket
@@ -8,14 +8,20 @@ as root (sway itself runs as nobody):
 
     bench/wayland/flood_bench.py [--build-dir build] [--switches 10000] [--runs 10] [--no-load]
 """
-import argparse
 import multiprocessing
 import os
 import shutil
+import sys
 import tempfile
 import time
 
-from run_bench import Client, LineSource, SwayIpc, TrayBus, start_sway
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from headless_sway import HeadlessSway  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from private_bus import PrivateBus  # noqa: E402
+from sway_ipc import SwayIpc, focus_command  # noqa: E402
+from wayland_client import WaylandTestClient  # noqa: E402
 
 
 def busy():
@@ -35,44 +41,36 @@ def count_switches(app, expected, quiet=5.0, limit=600.0):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--switches", type=int, default=10000)
+    parser = argument_parser(switches=10000)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--no-load", action="store_true")
     args = parser.parse_args()
 
-    binary = os.path.join(args.build_dir, "bin", "kestrelbay")
-    client_path = os.path.join(args.build_dir, "bin", "wayland_test_client")
-    for path in (binary, client_path):
-        if not os.access(path, os.X_OK):
-            raise SystemExit(f"{path} is missing: build first")
+    binary, client_path = built_programs(args.build_dir, "kestrelbay", "wayland_test_client")
 
     home = tempfile.mkdtemp(prefix="kestrelbay-flood-")
-    runtime = tempfile.mkdtemp(prefix="kestrelbay-flood-sway-")
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8", "TZ": "UTC",
-           "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_DATA_HOME": os.path.join(home, "data"),
-           "XDG_CACHE_HOME": os.path.join(home, "cache"), "XDG_RUNTIME_DIR": runtime,
-           "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg"}
-    log = open(os.path.join(home, "bench.log"), "w")
     app_errors = os.path.join(home, "kestrelbay.log")
-    sway, wayland, ipc_path = start_sway(runtime, log)
-    env.update({"WAYLAND_DISPLAY": wayland, "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway"})
+    sway = HeadlessSway()
     children, load = [], []
     results = []
     try:
-        tray = TrayBus(env)
+        sway.start()
+        env = dict(clean_env(home, sway.runtime), WAYLAND_DISPLAY=sway.display, XDG_SESSION_TYPE="wayland",
+                   XDG_CURRENT_DESKTOP="sway")
+        tray = PrivateBus()
         children.append(tray)
+        tray.start_watcher()
         env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
-        client = Client(client_path, env)
+        client = WaylandTestClient(client_path, env)
         children.append(client)
         client.open("alpha", "Alpha")
         client.open("beta", "Beta")
-        client.drain()
-        ipc = SwayIpc(ipc_path)
-        focus = {"Alpha": "[app_id=\"^Alpha$\"] focus", "Beta": "[app_id=\"^Beta$\"] focus"}
+        client.ignore_output()
+        ipc = SwayIpc(sway.ipc)
+        focus = {"Alpha": focus_command("Alpha"), "Beta": focus_command("Beta")}
         ipc.run(focus["Alpha"])
-        app = LineSource([binary], dict(env, QT_QPA_PLATFORM="wayland"), stderr=app_errors)
+        with open(app_errors, "w") as errors:
+            app = LineSource.run([binary], dict(env, QT_QPA_PLATFORM="wayland"), stderr=errors)
         children.append(app)
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=60)[1] is None:
             raise SystemExit("kestrelbay did not start")
@@ -101,11 +99,9 @@ def main():
             process.terminate()
         for child in reversed(children):
             child.stop()
-        sway.terminate()
-        sway.wait(5)
+        sway.stop()
         drops = open(app_errors).read().count("dropped our connection") if os.path.exists(app_errors) else 0
         shutil.rmtree(home, ignore_errors=True)
-        shutil.rmtree(runtime, ignore_errors=True)
     complete = sum(1 for named, _, alive in results if alive and named == args.switches - 1)
     load_text = "no added load" if args.no_load else f"{os.cpu_count()} busy processes"
     print(f"{complete} of {args.runs} floods printed every switch ({load_text}); "

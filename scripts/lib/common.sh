@@ -58,6 +58,10 @@ done
 unset compositor
 TEST_PACKAGES+=("${COMPOSITOR_PACKAGES[@]}")
 
+# Every Python script runs under Debian's own interpreter (package python3):
+# the tray watcher and the GNOME test need its GObject bindings (python3-gi),
+# which a python3 found earlier on PATH (pyenv's, say) may lack.
+PYTHON=/usr/bin/python3
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/soak: the X server's per-client resource counts.
@@ -110,7 +114,15 @@ apt_get_waiting() {
   done
 }
 
+# build_preset PRESET [TARGET...]: configures and builds the preset, or only
+# the targets named (scripts/run needs the application, not the test suite).
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" --target "$@"
+  else
+    cmake --build --preset "$preset"
+  fi
 }

@@ -12,7 +12,9 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
+
+from processes import stop_process
+from waiting import wait_for
 
 
 class VirtualDesktop:
@@ -72,13 +74,7 @@ class VirtualDesktop:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop_process(process, 5)
         self.processes.clear()
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
@@ -150,15 +146,8 @@ class VirtualDesktop:
     def screenshot(self, path):
         self.run(["import", "-window", "root", path], timeout=30)
 
-    @staticmethod
-    def wait_for(predicate, timeout, what):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = predicate()
-            if result:
-                return result
-            time.sleep(0.05)
-        raise TimeoutError(f"timed out waiting for {what}")
+    # Kept on the class: the demo and the tests wait through the desktop they hold.
+    wait_for = staticmethod(wait_for)
 
     def _wm_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout

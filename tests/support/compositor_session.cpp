@@ -1,5 +1,7 @@
 #include "compositor_session.h"
 
+#include "kestrelbay_process.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace kestrelbay::testing {
 namespace {
@@ -48,6 +51,15 @@ std::vector<std::string> privateAppEnvironment(const std::string& directory) {
     chmod(runtime.c_str(), 0700);
     return {"XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=", "QT_QPA_PLATFORM=offscreen",
             "DISPLAY="};
+}
+
+ChildProcess startPrivateKestrelbay(std::vector<std::string> environment, const std::string& directory) {
+    for (const std::string& variable : privateAppEnvironment(directory))
+        environment.push_back(variable);
+    ChildProcess::Options options;
+    options.environment = std::move(environment);
+    options.logFile = directory + "/kestrelbay.log";
+    return startKestrelbay(options);
 }
 
 std::vector<CompositorRecipe> compositorRecipes(const std::string& commaSeparatedNames) {

@@ -27,6 +27,10 @@ std::vector<CompositorRecipe> compositorRecipes(const std::string& commaSeparate
 // so that its windows take no focus from the windows under test.
 std::vector<std::string> privateAppEnvironment(const std::string& directory);
 
+// The binary in a session of `environment`, as a test's own (the above under
+// `directory`), its standard error in directory/kestrelbay.log.
+ChildProcess startPrivateKestrelbay(std::vector<std::string> environment, const std::string& directory);
+
 // A private headless compositor that the test starts and stops by pid, with
 // a runtime folder of its own. Ready once a client of ours has bound its
 // wlr-foreign-toplevel manager and a seat.
