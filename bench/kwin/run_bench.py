@@ -13,20 +13,14 @@ standard output. Both use the wall clock, read on this machine.
 import os
 import queue
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from bench_env import argument_parser, built_programs  # noqa: E402
 from bench_report import ms, publish, table  # noqa: E402
+from bench_sessions import KWinSession  # noqa: E402
 from line_source import LineSource  # noqa: E402
-from private_bus import PrivateBus  # noqa: E402
-from processes import stop_process  # noqa: E402
-from waiting import wait_for  # noqa: E402
-from wayland_client import WaylandTestClient  # noqa: E402
 
 
 class Monitor:
@@ -59,104 +53,22 @@ class Monitor:
         self.output.stop()
 
 
-def gdbus(env, path, method, *args):
-    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", path,
-                           "--method", method, *args], env=env, capture_output=True, text=True, check=False)
-
-
-class KWinScripts:
-    """Runs JavaScript in KWin, the way the tests switch windows."""
-
-    def __init__(self, env, directory):
-        self.env, self.directory, self.runs = env, directory, 0
-
-    def run(self, body):
-        self.runs += 1
-        path = os.path.join(self.directory, f"bench-{self.runs}.js")
-        with open(path, "w") as script:
-            script.write(PRELUDE + body + "\n")
-        plugin = f"kestrelbay_bench_{self.runs}"
-        loaded = gdbus(self.env, "/Scripting", "org.kde.kwin.Scripting.loadScript", path, plugin)
-        number = re.search(r"-?[0-9]+", loaded.stdout)
-        if loaded.returncode != 0 or not number or int(number.group(0)) < 0:
-            raise SystemExit(f"KWin did not load {path}: {loaded.stderr}")
-        script_id = number.group(0)
-        # Plasma 6 puts the script's object under /Scripting, Plasma 5 at the root.
-        if gdbus(self.env, f"/Scripting/Script{script_id}", "org.kde.kwin.Script.run").returncode != 0:
-            gdbus(self.env, f"/{script_id}", "org.kde.kwin.Script.run")
-        return plugin
-
-    def unload(self, plugin):
-        gdbus(self.env, "/Scripting", "org.kde.kwin.Scripting.unloadScript", plugin)
-
-
-PRELUDE = """
-var plasma6 = workspace.windowActivated !== undefined;
-function windows() { return plasma6 ? workspace.windowList() : workspace.clientList(); }
-var byTitle = {};
-windows().forEach(function (w) { byTitle[String(w.caption)] = w; });
-function activate(title) {
-    if (plasma6)
-        workspace.activeWindow = byTitle[title];
-    else
-        workspace.activeClient = byTitle[title];
-}
-"""
-
-
 def main():
     parser = argument_parser(switches=200)
     args = parser.parse_args()
 
-    binary, client_path = built_programs(args.build_dir, "kestrelbay", "wayland_test_client")
+    (binary,) = built_programs(args.build_dir, "kestrelbay")
 
-    home = tempfile.mkdtemp(prefix="kestrelbay-kwin-bench-")
-    runtime = os.path.join(home, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env = clean_env(home, runtime)
-    log = open(os.path.join(home, "bench.log"), "w")
+    session = KWinSession(args.build_dir)
     children = []
-    bus = kwin = None
     try:
-        bus = PrivateBus()
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        # The packaged binary may carry a file capability a container cannot grant.
-        kwin_binary = os.path.join(home, "kwin_wayland")
-        shutil.copyfile("/usr/bin/kwin_wayland", kwin_binary)
-        os.chmod(kwin_binary, 0o700)
-        ready = os.path.join(home, "kwin-ready")
-        reporter = os.path.join(home, "report-display.sh")
-        with open(reporter, "w") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > '{ready}.tmp' && mv '{ready}.tmp' '{ready}'\n")
-        os.chmod(reporter, 0o700)
-        open(os.path.join(runtime, "Xauthority"), "w").close()
-        # The system makes this folder at boot; KWin 6 will not make it for its Xwayland.
-        if not os.path.isdir("/tmp/.X11-unix"):
-            os.mkdir("/tmp/.X11-unix")
-            os.chmod("/tmp/.X11-unix", 0o1777)
-        kwin = subprocess.Popen([kwin_binary, "--virtual", "--xwayland", "--socket", "kwin-bench", "--width", "1280",
-                                 "--height", "800", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
-                                 reporter],
-                                env=dict(env, QT_QPA_PLATFORM="offscreen",
-                                         XAUTHORITY=os.path.join(runtime, "Xauthority")),
-                                stdout=log, stderr=log)
-        wait_for(lambda: os.path.exists(ready), 60, "KWin's start")
-        env["WAYLAND_DISPLAY"] = "kwin-bench"
-        kwin_version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"], capture_output=True,
-                                      text=True).stdout
-
-        client = WaylandTestClient(client_path, env, stderr=log)
-        children.append(client)
-        for name in ("alpha", "beta"):
-            client.open(name, name)
-        client.ignore_output()
-        scripts = KWinScripts(env, home)
+        env = session.start()
+        scripts = session.scripts
         scripts.unload(scripts.run('activate("alpha");'))
 
         monitor = Monitor(env)
         children.append(monitor)
-        app = LineSource.run([binary], dict(env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE",
-                                            QT_QPA_PLATFORM="wayland"), clock=time.time)
+        app = LineSource.run([binary], env, clock=time.time)
         children.append(app)
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=20)[1] is None:
             raise SystemExit("kestrelbay did not start")
@@ -197,10 +109,7 @@ def main():
     finally:
         for child in reversed(children):
             child.stop()
-        stop_process(kwin)
-        if bus:
-            bus.stop()
-        shutil.rmtree(home, ignore_errors=True)
+        session.stop()
 
     rows = [
         ("switches measured", f"{len(latencies)} of {args.switches}"),
@@ -211,7 +120,7 @@ def main():
         ("flood: from loading the script to the last line", f"{flood_seconds:.2f} s"),
     ]
     publish(table(["measure", "kestrelbay"], rows), args.write, "KWin source benchmark",
-            f"One run of `bench/kwin/run_bench.py` on headless KWin (kwin-wayland {kwin_version}, virtual output), "
+            f"One run of `bench/kwin/run_bench.py` on headless KWin (kwin-wayland {session.version}, virtual output), "
             f"{os.cpu_count()} cores.")
 
 

@@ -115,15 +115,22 @@ class KestrelbaySession:
         return self.desktop.wait_for(lambda: self.desktop.top_level_windows() - before, 5, "the menu to open")
 
     def choose(self, title):
-        menu = sorted(self.open_menu())[0]
+        self.open_menu_and_walk_to(title)
+        self.press_return()
+
+    def open_menu_and_walk_to(self, title):
+        """Opens the tray menu and moves its highlight to `title`."""
+        self._menu = sorted(self.open_menu())[0]
         steps = MENU_ITEMS.index(title) + 1
         # Sent to the menu's window rather than typed: the window exists a
         # moment before the menu is mapped and holds the keyboard, and keys
         # typed meanwhile go to the focused application. Qt hands keys that
-        # reach any of its windows to the open menu, in order. The menu acts
-        # on Return's press and destroys its window, so no release follows.
-        self.desktop.xdotool("key", "--window", menu, "--delay", "60", *(["Down"] * steps))
-        self.desktop.xdotool("keydown", "--window", menu, "Return")
+        # reach any of its windows to the open menu, in order.
+        self.desktop.xdotool("key", "--window", self._menu, "--delay", "60", *(["Down"] * steps))
+
+    def press_return(self):
+        # The menu acts on Return's press and destroys its window, so no release follows.
+        self.desktop.xdotool("keydown", "--window", self._menu, "Return")
 
     def export_through_menu(self, path):
         """Exports through the menu and the save dialog to `path`; the id of

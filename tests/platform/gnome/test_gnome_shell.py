@@ -25,6 +25,8 @@ from wayland_client import WaylandTestClient  # noqa: E402
 BINARY = CLIENT = None
 UUID = "kestrelbay@kestrelbay.com"
 NEEDS_USER_STATUS = 3
+# GNOME Shell refuses an extension that fits it: no login would help.
+SHELL_REFUSES_STATUS = 4
 # Longer than the quick-switch threshold (2 s): the switch after such a pause
 # is, by definition, no quick switch. It orders events; it waits for nothing.
 PAST_QUICK_SWITCH = 2.1
@@ -54,11 +56,11 @@ class Client:
 
 
 class Kestrelbay:
-    def __init__(self, session, platform):
+    def __init__(self, session, platform, binary=None):
         env = session.env(WAYLAND_DISPLAY=session.display, QT_QPA_PLATFORM=platform)
         self.stderr_path = os.path.join(session.root, "kestrelbay-%d.err" % time.monotonic_ns())
         self.stderr_file = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([BINARY], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen([binary or BINARY], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=self.stderr_file, text=True)
         self.output = LineSource(self.process.stdout)
 
@@ -98,7 +100,31 @@ def bus_name_of(session, pid):
     return wait_for(lookup, PATIENCE, "the bus name of process %d" % pid)
 
 
-class GnomeShellSessions(unittest.TestCase):
+class ShellCases:
+    """What every class of cases here does with the Shell and Kestrelbay's alert."""
+
+    def close_alert(self, kestrelbay):
+        """Waits for Kestrelbay's alert on the Shell and closes it as a user
+        would, again until Kestrelbay ends: a window asked to close before
+        its client is ready for that stays open."""
+        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
+        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
+                 PATIENCE, "the alert")
+        self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
+        self.assertEqual(self.session.eval(windows + ".map(w => w.get_title())"), ["Kestrelbay"])
+
+        def closed():
+            if kestrelbay.process.poll() is not None:
+                return True
+            self.session.eval(windows + ".forEach(w => w.delete(global.get_current_time())); true")
+            return False
+        wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
+
+    def user_copy(self):
+        return os.path.join(self.session.dirs["data"], "gnome-shell", "extensions", UUID)
+
+
+class GnomeShellSessions(ShellCases, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = GnomeShellSession().start_buses()
@@ -131,23 +157,6 @@ class GnomeShellSessions(unittest.TestCase):
         self.clients.append(client)
         return client
 
-    def close_alert(self, kestrelbay):
-        """Waits for Kestrelbay's alert on the Shell and closes it as a user
-        would, again until Kestrelbay ends: a window asked to close before
-        its client is ready for that stays open."""
-        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
-        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
-                 PATIENCE, "the alert")
-        self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
-        self.assertEqual(self.session.eval(windows + ".map(w => w.get_title())"), ["Kestrelbay"])
-
-        def closed():
-            if kestrelbay.process.poll() is not None:
-                return True
-            self.session.eval(windows + ".forEach(w => w.delete(global.get_current_time())); true")
-            return False
-        wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
-
     def switch(self, *titles, lines):
         """Activates windows in one Eval, after a pause that keeps the first
         switch from being quick, and checks Kestrelbay's whole output."""
@@ -159,9 +168,6 @@ class GnomeShellSessions(unittest.TestCase):
         self.expected.extend("Kestrelbay: " + line for line in lines)
         output = lines_when(self.kestrelbay.output, len(self.expected), "the lines %r" % lines)
         self.assertEqual(output, self.expected)
-
-    def user_copy(self):
-        return os.path.join(self.session.dirs["data"], "gnome-shell", "extensions", UUID)
 
     # --- the cases, in order -------------------------------------------------
 

@@ -76,6 +76,23 @@ TEST_P(KWinAppTest, PrintsOneLinePerApplicationSwitchAndLeavesNoScriptBehind) {
     EXPECT_FALSE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 }
 
+// Told to end the moment it says it monitors, before the desktop is shown
+// anything: it still ends as asked and takes its script back.
+TEST_P(KWinAppTest, EndsCleanlyWhenToldAtOnce) {
+    openWayland("start", "org.example.Start");
+    ASSERT_EQ(session->activate({"start"}), "start");
+    ChildProcess::Options options;
+    options.environment = plasmaWayland(session->clientEnvironment());
+    options.logFile = logDirectory + "/kestrelbay.log";
+    for (int round = 0; round < 5; ++round) {
+        ChildProcess app = startKestrelbay(options);
+        ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started");
+        ASSERT_EQ(app.stop(GetParam().signal, 20s), 0) << "round " << round << "\n"
+                                                       << TestEnvironment::readFile(options.logFile);
+        EXPECT_FALSE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, KWinAppTest,
                          ::testing::Values(EndCase{"Terminated", SIGTERM}, EndCase{"Interrupted", SIGINT}),
                          [](const auto& param) { return std::string(param.param.label); });

@@ -100,6 +100,35 @@ TEST_F(WaylandAppTest, PrintsOneLinePerApplicationSwitch) {
                                          "Kestrelbay: start.app *"}));
 }
 
+struct SignalCase {
+    const char* label;
+    int signal;
+};
+
+class EndOnSignalTest : public WaylandAppTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// Told to end the moment it monitors, again and again: each time it ends as
+// asked and gives its bus name back, or the next start would hand over to it.
+TEST_P(EndOnSignalTest, EndsAsAskedAndTheNextStartMonitors) {
+    startSway();
+    open("start", "start.app");
+    ChildProcess::Options options;
+    options.environment = sway->clientEnvironment();
+    options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + startTrayHost());
+    options.logFile = logDirectory + "/kestrelbay.log";
+    for (int round = 0; round < 5; ++round) {
+        app = startKestrelbay(options);
+        ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started") << "round " << round;
+        ASSERT_EQ(app.stop(GetParam().signal, 20s), 0)
+            << "round " << round << "\n"
+            << TestEnvironment::readFile(options.logFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndOnSignalTest,
+                         ::testing::Values(SignalCase{"Terminated", SIGTERM}, SignalCase{"Interrupted", SIGINT}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
 TEST_F(WaylandAppTest, EndsWithAMessageWhenTheCompositorGoes) {
     startSway();
     open("start", "start.app");

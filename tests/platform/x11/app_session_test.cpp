@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <thread>
@@ -97,6 +98,30 @@ TEST_F(AppSessionTest, EndsWithAMessageWhenTheDisplayGoes) {
     EXPECT_EQ(log.find(message, first + 1), std::string::npos) << log;
     EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("The X11 connection broke")));
 }
+
+struct SignalCase {
+    const char* label;
+    int signal;
+};
+
+class EndOnSignalTest : public AppSessionTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// Told to end the moment it monitors, again and again: each time it ends as
+// asked (status 0, through the usual tidying up) and gives its instance lock
+// back, or the next start would hand over to it and not monitor.
+TEST_P(EndOnSignalTest, EndsAsAskedAndTheNextStartMonitors) {
+    for (int round = 0; round < 5; ++round) {
+        startApp();
+        ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started") << "round " << round;
+        ASSERT_EQ(app.stop(GetParam().signal, 20s), 0)
+            << "round " << round << "\n"
+            << TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndOnSignalTest,
+                         ::testing::Values(SignalCase{"Terminated", SIGTERM}, SignalCase{"Interrupted", SIGINT}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 struct NoDisplayCase {
     const char* label;
