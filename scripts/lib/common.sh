@@ -10,7 +10,7 @@ debian_target_row() {
   local codename=${KESTRELBAY_DEBIAN_CODENAME:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
   debian_suite_row codename "$codename" || echo "${DEBIAN_SUITES[${#DEBIAN_SUITES[@]} - 1]}"
 }
-read -r _ _ _ _ _ _ _ TRAY_PACKAGE <<<"$(debian_target_row)"
+read -r _ _ _ _ _ _ _ TRAY_PACKAGE TESTED_COMPOSITORS <<<"$(debian_target_row)"
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -42,6 +42,22 @@ TEST_PACKAGES=(
   # Kestrelbay's own alerts there need Qt's Wayland platform.
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
 )
+# The packages of each compositor a suite's row names. Mir runs on its virtual
+# display platform, which renders with Mesa's EGL in software, with evdev
+# input finding no devices.
+declare -A COMPOSITOR_PACKAGE_SETS=(
+  [labwc]="labwc"
+  [mir]="mir-demos mir-platform-graphics-virtual mir-platform-rendering-egl-generic mir-platform-input-evdev10
+         libegl-mesa0 libgl1-mesa-dri"
+)
+COMPOSITOR_PACKAGES=()
+for compositor in ${TESTED_COMPOSITORS//,/ }; do
+  # shellcheck disable=SC2206 # a set is a list of words
+  [ "$compositor" = - ] || COMPOSITOR_PACKAGES+=(${COMPOSITOR_PACKAGE_SETS[$compositor]})
+done
+unset compositor
+TEST_PACKAGES+=("${COMPOSITOR_PACKAGES[@]}")
+
 # Every Python script runs under Debian's own interpreter (package python3):
 # the tray watcher and the GNOME test need its GObject bindings (python3-gi),
 # which a python3 found earlier on PATH (pyenv's, say) may lack.

@@ -16,12 +16,18 @@
 # cache:       the folder under /var/cache/kestrelbay that holds the chroot.
 # tray:        the XEmbed tray host package of the virtual X11 desktop: trayer
 #              is not in testing or sid, stalonetray not in Debian 12.
+# compositors: the wlroots-family compositors besides sway that the suite
+#              installs and runs the end-to-end tests on, comma-separated, "-"
+#              for none (common.sh's COMPOSITOR_PACKAGE_SETS has their
+#              packages). Wayfire (0.7 in Debian 12, 0.9 in 13) and
+#              Hyprland (0.56 in testing) are not among them: neither starts
+#              without a DRM device, and the test machines have none.
 DEBIAN_SUITES=(
-  # suite   codename  script    extras            valid_until build     cache           tray
-  "12       bookworm  bookworm  updates,security  check       debian12  debian12        trayer"
-  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray"
-  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray"
-  "sid      sid       sid       -                 ignore      sid       debian-sid      stalonetray"
+  # suite   codename  script    extras            valid_until build     cache           tray         compositors
+  "12       bookworm  bookworm  updates,security  check       debian12  debian12        trayer       -"
+  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray  labwc,mir"
+  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray  labwc,mir"
+  "sid      sid       sid       -                 ignore      sid       debian-sid      stalonetray  labwc,mir"
 )
 
 # debian_suite_row KEY VALUE: prints the first row whose suite (KEY=suite) or

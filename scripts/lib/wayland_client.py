@@ -24,8 +24,10 @@ class WaylandTestClient:
             raise RuntimeError(f"the Wayland test client did not map {name} (exit status {self.process.poll()})")
 
     def ignore_output(self):
-        """Once every window is open: the client reports each activation,
-        which nobody reads any more."""
+        """Once every window is open: the client stops reporting activations,
+        which nobody reads any more and a flood makes by the thousand, and
+        what it still says is read and dropped."""
+        self.command("quiet")
         self.output.ignore_rest()
 
     def stop(self, timeout=10):

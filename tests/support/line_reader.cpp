@@ -79,4 +79,25 @@ bool LineReader::waitFor(const std::string& line, std::chrono::milliseconds time
     return true;
 }
 
+bool waitOnReaders(const std::vector<LineReader*>& readers, const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<LineReader*> open = readers;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        std::vector<pollfd> entries;
+        for (const LineReader* reader : open)
+            entries.push_back({reader->descriptor(), POLLIN, 0});
+        // Bounded: a condition may also hang on something no descriptor shows
+        // (a child's exit).
+        poll(entries.data(), entries.size(), static_cast<int>(std::min<long long>(left.count(), 100)));
+        // A closed pipe is always readable: polling it again would spin.
+        std::erase_if(open, [](LineReader* reader) { return !reader->readAvailable(); });
+    }
+    return true;
+}
+
 } // namespace kestrelbay::testing

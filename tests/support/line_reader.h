@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelbay::testing {
 
@@ -33,6 +35,8 @@ class LineReader {
     // Reads until `line` has arrived and takes it; false when the time passes
     // or the writer closes its end first.
     bool waitFor(const std::string& line, std::chrono::milliseconds timeout);
+    // Every line that has arrived and was not taken, oldest first.
+    const std::deque<std::string>& lines() const { return lines_; }
 
   private:
     // Reads one chunk once the pipe is readable; false when nothing came
@@ -44,5 +48,10 @@ class LineReader {
     std::string partial_;
     std::deque<std::string> lines_;
 };
+
+// Reads what each reader's writer writes until done() holds: for a condition
+// on several children at once. False when the timeout passes first.
+bool waitOnReaders(const std::vector<LineReader*>& readers, const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 } // namespace kestrelbay::testing

@@ -27,6 +27,7 @@ class WaylandClient {
 
     // Its stdout, for an event loop that waits on it with other things.
     int outputDescriptor() { return process_.output().descriptor(); }
+    LineReader& output() { return process_.output(); }
     // Takes whatever it has written so far; false at its exit.
     bool readAvailable() { return process_.output().readAvailable(); }
     // Removes the first line equal to `line` that has arrived; whether there was one.

@@ -10,6 +10,8 @@
  *   appid NAME APP_ID           set_app_id + commit
  *   close NAME                  destroys the toplevel and its surface
  *   sync                        a roundtrip
+ *   quiet                       no more activated/deactivated lines: a flood
+ *                               of them would fill a pipe nobody reads fast
  *   quit
  * Answers, one per line on stdout:
  *   mapped NAME      its first buffer is committed and the compositor has
@@ -140,6 +142,7 @@ static struct wl_buffer* make_buffer(struct client* client) {
 }
 
 static struct client* the_client;
+static bool quiet;
 
 static void surface_configure(void* data, struct xdg_surface* xdg_surface, uint32_t serial) {
     struct window* window = data;
@@ -155,7 +158,8 @@ static void surface_configure(void* data, struct xdg_surface* xdg_surface, uint3
     }
     if (window->pending_activated != window->activated) {
         window->activated = window->pending_activated;
-        reply(window->activated ? "activated" : "deactivated", window->name);
+        if (!quiet)
+            reply(window->activated ? "activated" : "deactivated", window->name);
     }
 }
 
@@ -295,6 +299,10 @@ static bool run_command(struct client* client, char* line) {
         return true;
     if (strcmp(command, "quit") == 0)
         return false;
+    if (strcmp(command, "quiet") == 0) {
+        quiet = true;
+        return true;
+    }
     if (strcmp(command, "sync") == 0) {
         reply_after_roundtrip(client, "synced", NULL);
         return true;

@@ -1,28 +1,32 @@
 #pragma once
 
-#include "foreign_toplevel_tracker.h"
 #include "platform/desktop/desktop_entry_index.h"
 #include "platform/socket_activation_source.h"
+#include "toplevel_connection.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
-
-struct wl_display;
-struct wl_registry;
-struct zwlr_foreign_toplevel_manager_v1;
-struct zwlr_foreign_toplevel_handle_v1;
+#include <vector>
 
 namespace kestrelbay {
 
 // Application activations on a wlroots-family compositor (sway, Hyprland,
-// labwc, river, Wayfire, niri, ...), read from wlr-foreign-toplevel-management
-// on a Wayland connection of its own, not the toolkit's. The state handling
-// lives in ForeignToplevelTracker; this class only speaks the protocol.
+// labwc, river, Wayfire, niri, Mir, ...), read from
+// wlr-foreign-toplevel-management on a Wayland connection of its own, not the
+// toolkit's. The state handling lives in ForeignToplevelTracker, the protocol
+// in ToplevelConnection; this class names applications and outlives
+// connections.
 //
-// Single-threaded: observers are called synchronously inside dispatch(),
-// while libwayland hands over the queued events.
+// A connection the compositor drops while it lives on (it drops a client
+// that falls behind, or one it takes for misbehaving) pauses the source, and
+// a new connection resumes it from what is in front then. Only a compositor
+// that cannot be reached any more loses it.
+//
+// Observers are called on the main thread inside dispatch(); only the
+// reading of the socket happens on a thread of its own.
 class WlrootsActivationSource final : public SocketActivationSource {
   public:
     // Nothing, and a reason in error, when the display cannot be reached or
@@ -31,37 +35,33 @@ class WlrootsActivationSource final : public SocketActivationSource {
                                                             std::ostream& warnings, std::string& error);
     ~WlrootsActivationSource() override;
 
-    // The connection's socket.
-    int fileDescriptor() const override;
+    // Readable when the connection has something to handle (an eventfd).
+    int fileDescriptor() const override { return wakeFd_; }
 
     // Handles of toplevels that are still open, as the compositor listed them.
-    std::size_t toplevelCount() const { return handles_.size(); }
+    std::size_t toplevelCount() const { return connection_ ? connection_->toplevelCount() : 0; }
 
   private:
-    WlrootsActivationSource(wl_display* display, SocketPoller& poller);
+    WlrootsActivationSource(std::optional<std::string> displayName, int wakeFd, SocketPoller& poller);
 
-    // The protocol's listeners, which reach into the state here.
-    struct Callbacks;
+    // A switch and the window's title as it was then.
+    struct Activation {
+        RunningApplication application;
+        std::optional<std::string> title;
+    };
 
+    bool open(std::string& error, std::vector<Activation>& early);
     bool handleQueued(std::string& error) override;
-    bool roundtrip(std::string& error);
-    bool settled(int result, std::string& error) const;
-    std::string connectionError() const;
-    void forget(zwlr_foreign_toplevel_handle_v1* handle);
     RunningApplication name(const std::string& appId);
 
-    wl_display* display_;
-    wl_registry* registry_ = nullptr;
-    zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
-    std::uint32_t managerName_ = 0;
-    std::uint32_t managerVersion_ = 0;
-    bool managerFinished_ = false;
-    std::unordered_map<std::uint32_t, zwlr_foreign_toplevel_handle_v1*> handles_;
-
+    std::optional<std::string> displayName_;
+    int wakeFd_;
     DesktopEntryIndex entries_;
     std::uint64_t entriesGeneration_ = 0;
     std::unordered_map<std::string, RunningApplication> identities_; // by app id, a cache of names
-    ForeignToplevelTracker tracker_;
+    std::unique_ptr<ToplevelConnection> connection_;
+    // While a connection opens: the switches that came right behind its first burst.
+    std::optional<std::vector<Activation>> early_;
 };
 
 } // namespace kestrelbay

@@ -50,11 +50,15 @@ SwaySession::SwaySession(std::string logDirectory, Options options) : logDirecto
 
     ChildProcess::Options processOptions;
     processOptions.logFile = logDirectory_ + "/sway.log";
-    processOptions.environment = {"XDG_RUNTIME_DIR=" + runtimeDirectory_, "HOME=" + runtimeDirectory_,
-                                  "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+    processOptions.environment = {"XDG_RUNTIME_DIR=" + runtimeDirectory_,
+                                  "HOME=" + runtimeDirectory_,
+                                  "WLR_BACKENDS=headless",
+                                  "WLR_LIBINPUT_NO_DEVICES=1",
+                                  "WLR_RENDERER=pixman",
                                   "XDG_CONFIG_HOME=" + runtimeDirectory_};
-    sway_ = ChildProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config},
-                         processOptions);
+    sway_ =
+        ChildProcess({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config},
+                     processOptions);
 
     const std::string ready = runtimeDirectory_ + "/ready";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -88,6 +92,8 @@ bool SwaySession::command(const std::string& commands) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void SwaySession::kill() { sway_.stop(SIGKILL); }
+void SwaySession::kill() {
+    sway_.stop(SIGKILL);
+}
 
 } // namespace kestrelbay::testing

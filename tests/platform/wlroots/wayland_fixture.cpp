@@ -64,13 +64,14 @@ void SwayTest::focus(const std::vector<std::string>& names) {
 bool SwayTest::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         // A bounded wait: some conditions (sway's answer to a command) are
         // not behind any descriptor here.
-        pollfd fds[2] = {{clientGone ? -1 : client->outputDescriptor(), POLLIN, 0}, {extraDescriptor(), POLLIN, 0}};
+        pollfd fds[2] = {{clientGone ? -1 : client->outputDescriptor(), POLLIN, 0},
+                         {extraDescriptor(), POLLIN, 0}};
         poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 50)));
         // The client goes with its compositor; what it said before stays readable.
         if (fds[0].revents && !client->readAvailable())

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     // which the session adds to XDG_DATA_DIRS.
     const std::string exports = environment.makeDirectory("flatpak") + "/exports/share";
     std::filesystem::create_directories(exports + "/applications");
-    kestrelbay::testing::TestEnvironment::writeDesktopEntry(exports + "/applications/org.example.Notes.desktop",
-                                                            "Name=Field Notes\nExec=/bin/true\n");
+    kestrelbay::testing::TestEnvironment::writeDesktopEntry(
+        exports + "/applications/org.example.Notes.desktop", "Name=Field Notes\nExec=/bin/true\n");
     const std::string dataDirs = exports + ":" + std::getenv("XDG_DATA_DIRS");
     setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);

@@ -86,14 +86,9 @@ TEST_F(WaylandAppTest, PrintsOneLinePerApplicationSwitch) {
     // Each step, then the lines it adds. Every switch after the first comes
     // within two seconds of the one before: a quick switch, marked " *".
     const std::vector<std::pair<std::vector<std::string>, std::size_t>> steps{
-        {{"e1"}, 1},
-        {{"e2"}, 0}, // another window of the same application
-        {{"mail"}, 1},
-        {{"viewer"}, 1},
-        {{"notes"}, 1},
-        {{"calc", "e1"}, 2}, // a steal inside one command
-        {{"e2"}, 0},
-        {{"start"}, 1},
+        {{"e1"}, 1},   {{"e2"}, 0}, // another window of the same application
+        {{"mail"}, 1}, {{"viewer"}, 1}, {{"notes"}, 1}, {{"calc", "e1"}, 2}, // a steal inside one command
+        {{"e2"}, 0},   {{"start"}, 1},
     };
     std::size_t expected = 0;
     for (const auto& [names, added] : steps) {
@@ -172,7 +167,8 @@ TEST_F(WaylandAppTest, EndsWithAMessageWhenTheCompositorGoes) {
     ASSERT_TRUE(waitForLines(1));
     sway->kill();
     int status = -1;
-    ASSERT_TRUE(pumpUntil([&] { return (status = app.waitExit(0ms)) != -1; })) << "still running without sway";
+    ASSERT_TRUE(pumpUntil([&] { return (status = app.waitExit(0ms)) != -1; }))
+        << "still running without sway";
     ASSERT_TRUE(WIFEXITED(status));
     // Qt's own Wayland connection breaks at the same moment, and when it reads
     // first Qt ends the process itself, with a status of its own: 1 in Qt 6.4,

@@ -1,8 +1,8 @@
 // The wlroots source against a real compositor: headless sway, with our own
 // clients posing as applications.
 #include "bare_compositor_session.h"
-#include "test_environment.h"
 #include "support/manual_socket_poller.h"
+#include "test_environment.h"
 #include "wayland_fixture.h"
 
 #include <gmock/gmock.h>
@@ -33,8 +33,9 @@ class WlrootsSourceTest : public SwayTest {
     // record: everything the compositor did before has been delivered then.
     void settle() {
         open("sentinel", "sentinel.app");
-        ASSERT_TRUE(pumpUntil([&] { return !recorded.empty() && recorded.back().bundleIdentifier == "sentinel.app"; }))
-            << "the sentinel's activation never came";
+        ASSERT_TRUE(pumpUntil([&] {
+            return !recorded.empty() && recorded.back().bundleIdentifier == "sentinel.app";
+        })) << "the sentinel's activation never came";
         recorded.pop_back();
     }
     std::vector<std::string> recordedNames() const {
@@ -55,8 +56,8 @@ class WlrootsSourceTest : public SwayTest {
 
 struct NamingCase {
     const char* label;
-    const char* appId;   // a Wayland window's, or empty for an X window
-    const char* xClass;  // an Xwayland window's WM_CLASS class
+    const char* appId;  // a Wayland window's, or empty for an X window
+    const char* xClass; // an Xwayland window's WM_CLASS class
     const char* name;
     const char* id;
     friend void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.label; }
@@ -83,14 +84,15 @@ TEST_P(NamingTest, NamesTheNewWindowsApplication) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, NamingTest,
-    ::testing::Values(NamingCase{"ById", "org.example.Editor", "", "Text Editor", "org.example.Editor"},
-                      NamingCase{"ByIdInAnotherCase", "ORG.EXAMPLE.VIEWER", "", "Picture Viewer", "org.example.Viewer"},
-                      // Exported by Flatpak into a data folder of its own.
-                      NamingCase{"FlatpakReverseDnsId", "org.example.Notes", "", "Field Notes", "org.example.Notes"},
-                      NamingCase{"NoEntry", "no.such.App", "", "no.such.App", "no.such.App"},
-                      // sway hands out an Xwayland window's WM_CLASS class as its app id.
-                      NamingCase{"XwaylandByStartupWmClass", "", "MailWindow", "Mail Reader", "org.example.Mail"},
-                      NamingCase{"InvalidUtf8", "bad\\xffid", "", "bad\xEF\xBF\xBDid", "bad\xEF\xBF\xBDid"}),
+    ::testing::Values(
+        NamingCase{"ById", "org.example.Editor", "", "Text Editor", "org.example.Editor"},
+        NamingCase{"ByIdInAnotherCase", "ORG.EXAMPLE.VIEWER", "", "Picture Viewer", "org.example.Viewer"},
+        // Exported by Flatpak into a data folder of its own.
+        NamingCase{"FlatpakReverseDnsId", "org.example.Notes", "", "Field Notes", "org.example.Notes"},
+        NamingCase{"NoEntry", "no.such.App", "", "no.such.App", "no.such.App"},
+        // sway hands out an Xwayland window's WM_CLASS class as its app id.
+        NamingCase{"XwaylandByStartupWmClass", "", "MailWindow", "Mail Reader", "org.example.Mail"},
+        NamingCase{"InvalidUtf8", "bad\\xffid", "", "bad\xEF\xBF\xBDid", "bad\xEF\xBF\xBDid"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // --- Switching --------------------------------------------------------------
@@ -135,16 +137,21 @@ TEST_P(SwitchingTest, RecordsEachApplicationSwitch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SwitchingTest,
-    ::testing::Values(
-        SwitchCase{"OneLinePerApplication", "focus e1; focus v; focus c", {"Text Editor", "Picture Viewer", "Calc Pad"}},
-        // The window in front at the start is no activation, and neither is a
-        // switch between two windows of one application.
-        SwitchCase{"SameApplicationWindows", "focus c; focus e1; focus e2; focus e1; focus c; focus e2",
-                   {"Text Editor", "Calc Pad", "Text Editor"}},
-        SwitchCase{"StealInsideOneCommand", "focus v c", {"Picture Viewer", "Calc Pad"}},
-        SwitchCase{"StealToAnotherApplication", "focus e1 v", {"Text Editor", "Picture Viewer"}},
-        // sway gives the focus back to the window that had it before.
-        SwitchCase{"ClosedWhileActive", "focus e1; focus v; close v", {"Text Editor", "Picture Viewer", "Text Editor"}}),
+    ::testing::Values(SwitchCase{"OneLinePerApplication",
+                                 "focus e1; focus v; focus c",
+                                 {"Text Editor", "Picture Viewer", "Calc Pad"}},
+                      // The window in front at the start is no activation, and neither is a
+                      // switch between two windows of one application.
+                      SwitchCase{"SameApplicationWindows",
+                                 "focus c; focus e1; focus e2; focus e1; focus c; focus e2",
+                                 {"Text Editor", "Calc Pad", "Text Editor"}},
+                      SwitchCase{"StealInsideOneCommand", "focus v c", {"Picture Viewer", "Calc Pad"}},
+                      SwitchCase{
+                          "StealToAnotherApplication", "focus e1 v", {"Text Editor", "Picture Viewer"}},
+                      // sway gives the focus back to the window that had it before.
+                      SwitchCase{"ClosedWhileActive",
+                                 "focus e1; focus v; close v",
+                                 {"Text Editor", "Picture Viewer", "Text Editor"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // --- The compositor goes away ------------------------------------------------
@@ -165,7 +172,8 @@ TEST(WlrootsSourceWithoutProtocol, SaysTheCompositorLacksIt) {
     std::ostringstream warnings;
     std::string error;
     testing::ManualSocketPoller poller;
-    EXPECT_EQ(WlrootsActivationSource::connect(compositor.waylandSocket().c_str(), poller, warnings, error), nullptr);
+    EXPECT_EQ(WlrootsActivationSource::connect(compositor.waylandSocket().c_str(), poller, warnings, error),
+              nullptr);
     EXPECT_THAT(error, HasSubstr("zwlr_foreign_toplevel_manager_v1"));
 }
 
