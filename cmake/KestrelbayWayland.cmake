@@ -6,15 +6,21 @@ pkg_get_variable(KESTRELBAY_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 pkg_get_variable(KESTRELBAY_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 
-# Adds to `target` the client header and the glue code of the protocol in
-# `xml`; the header is <basename>-client-protocol.h on the target's include path.
+# Adds to `target` the header and the glue code of the protocol in `xml`: the
+# client's, <basename>-client-protocol.h on the target's include path, or with
+# SERVER (for the test compositors) the server's, <basename>-server-protocol.h.
 function(kestrelbay_wayland_protocol target xml basename)
-  set(dir ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
-  set(header ${dir}/${basename}-client-protocol.h)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "SERVER" "" "")
+  set(side client)
+  if(arg_SERVER)
+    set(side server)
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols-${side})
+  set(header ${dir}/${basename}-${side}-protocol.h)
   set(code ${dir}/${basename}-protocol.c)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${header}
-    COMMAND ${KESTRELBAY_WAYLAND_SCANNER} client-header ${xml} ${header}
+    COMMAND ${KESTRELBAY_WAYLAND_SCANNER} ${side}-header ${xml} ${header}
     DEPENDS ${xml} VERBATIM)
   add_custom_command(OUTPUT ${code}
     COMMAND ${KESTRELBAY_WAYLAND_SCANNER} private-code ${xml} ${code}

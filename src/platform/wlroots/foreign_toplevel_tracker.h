@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace kestrelbay {
 
@@ -26,7 +26,7 @@ namespace kestrelbay {
 // delivered last: dropping those is the source's business.
 class ForeignToplevelTracker {
   public:
-    using Handle = std::uint32_t;
+    using Handle = ToplevelTable::Handle;
     // The application behind an app id (already cleaned; may be empty).
     using Namer = std::function<RunningApplication(const std::string& appId)>;
     using Deliver = std::function<void(const RunningApplication&)>;
@@ -45,30 +45,21 @@ class ForeignToplevelTracker {
 
     std::size_t toplevelCount() const { return toplevels_.size(); }
     // What is known of a toplevel, for tests and diagnostics.
-    std::optional<std::string> appIdOf(Handle handle) const;
-    std::optional<std::string> titleOf(Handle handle) const;
+    std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
+    std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
 
   private:
-    struct Toplevel {
-        std::string appId;
-        std::string title;
-        bool activated = false;
-        bool described = false; // its first `done` has arrived
-        std::uint64_t lastActivation = 0;
-    };
     struct Pending {
         Handle handle;
         std::optional<std::string> appId; // known once its toplevel is described
     };
 
-    Toplevel* find(Handle handle);
     void flush();
 
     Namer namer_;
     Deliver deliver_;
-    std::unordered_map<Handle, Toplevel> toplevels_;
+    ToplevelTable toplevels_; // described: its first `done` has arrived
     std::deque<Pending> pending_;
-    std::uint64_t activationCount_ = 0;
     bool starting_ = true;
 };
 

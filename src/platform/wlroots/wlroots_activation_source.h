@@ -1,16 +1,15 @@
 #pragma once
 
 #include "foreign_toplevel_tracker.h"
-#include "platform/desktop/desktop_entry_index.h"
+#include "platform/desktop/app_id_names.h"
 #include "platform/socket_activation_source.h"
+#include "platform/wayland/wayland_connection.h"
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
 
-struct wl_display;
-struct wl_registry;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
 
@@ -25,8 +24,17 @@ namespace kestrelbay {
 // while libwayland hands over the queued events.
 class WlrootsActivationSource final : public SocketActivationSource {
   public:
-    // Nothing, and a reason in error, when the display cannot be reached or
-    // does not offer the protocol. Nothing is left queued on return.
+    // What the compositor must offer, for messages.
+    static constexpr const char* protocol =
+        "wlr-foreign-toplevel-management (zwlr_foreign_toplevel_manager_v1)";
+    static bool isOffered(const WaylandConnection& connection);
+
+    // Starts on a connection whose compositor offers the protocol. Nothing,
+    // and a reason in error, when it cannot. Nothing is left queued on return.
+    static std::unique_ptr<WlrootsActivationSource> start(std::unique_ptr<WaylandConnection> connection,
+                                                          SocketPoller& poller, std::ostream& warnings,
+                                                          std::string& error);
+    // connect() and start(), for a display known to be a wlroots compositor.
     static std::unique_ptr<WlrootsActivationSource> connect(const char* displayName, SocketPoller& poller,
                                                             std::ostream& warnings, std::string& error);
     ~WlrootsActivationSource() override;
@@ -38,29 +46,22 @@ class WlrootsActivationSource final : public SocketActivationSource {
     std::size_t toplevelCount() const { return handles_.size(); }
 
   private:
-    WlrootsActivationSource(wl_display* display, SocketPoller& poller);
+    WlrootsActivationSource(std::unique_ptr<WaylandConnection> connection, SocketPoller& poller);
 
     // The protocol's listeners, which reach into the state here.
     struct Callbacks;
 
     bool handleQueued(std::string& error) override;
-    bool roundtrip(std::string& error);
-    bool settled(int result, std::string& error) const;
-    std::string connectionError() const;
+    // Whether the compositor still reports its windows.
+    bool watching(std::string& error) const;
     void forget(zwlr_foreign_toplevel_handle_v1* handle);
-    RunningApplication name(const std::string& appId);
 
-    wl_display* display_;
-    wl_registry* registry_ = nullptr;
+    std::unique_ptr<WaylandConnection> connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
-    std::uint32_t managerName_ = 0;
-    std::uint32_t managerVersion_ = 0;
     bool managerFinished_ = false;
     std::unordered_map<std::uint32_t, zwlr_foreign_toplevel_handle_v1*> handles_;
 
-    DesktopEntryIndex entries_;
-    std::uint64_t entriesGeneration_ = 0;
-    std::unordered_map<std::string, RunningApplication> identities_; // by app id, a cache of names
+    AppIdNames names_;
     ForeignToplevelTracker tracker_;
 };
 
