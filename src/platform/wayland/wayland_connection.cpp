@@ -102,7 +102,13 @@ bool WaylandConnection::dispatchQueued(std::string& error) {
     } else {
         wl_display_cancel_read(display_);
     }
-    return settled(wl_display_dispatch_pending(display_), error);
+    if (!settled(wl_display_dispatch_pending(display_), error))
+        return false;
+    // What the events made us ask (a new window's state) must not wait for
+    // the next wake: its answer is what would cause it.
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN)
+        return settled(-1, error);
+    return true;
 }
 
 bool WaylandConnection::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
