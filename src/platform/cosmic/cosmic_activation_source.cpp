@@ -53,7 +53,9 @@ struct CosmicActivationSource::Callbacks {
     }
     static void infoFinished(void* data, zcosmic_toplevel_info_v1*) { self(data).finished_ = true; }
     static void batchDone(void* data, zcosmic_toplevel_info_v1*) {
-        self(data).batchEnded_ = true;
+        // A batch that closed before any state came may be one the
+        // compositor began before we asked: it says nothing of our windows.
+        self(data).batchEnded_ = self(data).batchEnded_ || self(data).stateSeen_;
         self(data).tracker_.batchDone();
     }
 
@@ -61,6 +63,7 @@ struct CosmicActivationSource::Callbacks {
     // of version 1 handles come from the ext handle instead.
     static void state(void* data, zcosmic_toplevel_handle_v1* handle, wl_array* states) {
         CosmicActivationSource& source = self(data);
+        source.stateSeen_ = true;
         const auto ext = source.extIdOf_.find(idOf(handle));
         if (ext == source.extIdOf_.end())
             return;

@@ -67,7 +67,8 @@ class CosmicActivationSource final : public SocketActivationSource {
     ext_foreign_toplevel_list_v1* list_ = nullptr;
     zcosmic_toplevel_info_v1* info_ = nullptr;
     bool finished_ = false;
-    bool batchEnded_ = false;                                  // an info `done` has arrived
+    bool stateSeen_ = false;
+    bool batchEnded_ = false;                                  // an info `done` has arrived after a state
     std::unordered_map<std::uint32_t, Handles> handles_;       // by the ext handle's id
     std::unordered_map<std::uint32_t, std::uint32_t> extIdOf_; // by the cosmic handle's id
 
