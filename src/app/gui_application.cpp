@@ -3,6 +3,9 @@
 #include "build_info.h"
 #include "menubar/app_icon.h"
 
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -24,14 +27,25 @@ void GuiApplication::make() {
 }
 
 int GuiApplication::endBeforeLoop(int status) {
-    if (!application_)
+    return endAfterLoop(status);
+}
+
+int GuiApplication::endAfterLoop(int status) {
+    if (!application_ || !teardownMayHang())
         return status;
-    // Qt 6.4's Wayland platform can hang in its teardown after a dialog ran
-    // before the main loop (its event thread waits for a read the main thread
-    // never makes). Nothing is left to clean up here.
+    // Everything of ours is tidied up by now (a KWin script unloaded, the
+    // bus name given back); what is left is Qt's own, and the system frees it.
     std::cout << std::flush;
     std::cerr << std::flush;
     std::_Exit(status);
+}
+
+bool GuiApplication::teardownMayHang() {
+    // Qt 6.4's Wayland platform can hang in its teardown (seen about one exit
+    // in ten after a dialog, and at Quit): its event thread waits for a read
+    // the main thread never makes. Later versions have not been seen to.
+    return QLibraryInfo::version() < QVersionNumber(6, 5) &&
+           QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
 } // namespace kestrelbay

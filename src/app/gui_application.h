@@ -24,8 +24,12 @@ class GuiApplication {
     // The process's exit status for an end before the event loop ran, when
     // nothing of ours is left to tidy up; it may not return.
     int endBeforeLoop(int status);
+    // The same once the loop has run and everything of ours is tidied up.
+    int endAfterLoop(int status);
 
   private:
+    static bool teardownMayHang();
+
     int& argc_;
     char** argv_;
     std::optional<QApplication> application_;

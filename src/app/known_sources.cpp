@@ -95,7 +95,7 @@ std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, 
                                QString::fromStdString(setup->details),
                                AlertStyle::Warning,
                                {}});
-        throw SourceNeedsUser(setup->title);
+        throw SourceNeedsUser(setup->title, setup->shellRefuses ? sourceRefusedStatus : sourceNeedsUserStatus);
     }
     return gnome::GnomeShellSource::start(bus, context.warnings, error);
 }

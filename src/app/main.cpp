@@ -41,9 +41,13 @@ int main(int argc, char* argv[]) {
         instance.emplace(SingleInstance::claim(session, makeApplication, std::cout, std::cerr));
         if (const std::optional<int> exitStatus = instance->exitStatus())
             return *exitStatus;
+        // Until the application runs there is no window, and a second start
+        // is told so instead of being told a window came to the front.
         instance->onShowRequested([&app] {
-            if (app)
-                app->menuBarController->showEventsWindow();
+            if (!app)
+                return false;
+            app->menuBarController->showEventsWindow();
+            return true;
         });
     }
 
@@ -65,10 +69,23 @@ int main(int argc, char* argv[]) {
         PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
     QuitOnSignals quitOnSignals;
     bool lost = false;
-    choice.source->run([&lost, &displayLoss](const std::string& message) {
-        displayLoss.report(message);
-        lost = true;
-        QApplication::exit(1);
+    SimpleMenuBarController& controller = *app->menuBarController;
+    choice.source->run({
+        // Only a desktop that is gone ends the process: the session is over.
+        [&lost, &displayLoss](const std::string& message) {
+            displayLoss.report(message);
+            lost = true;
+            QApplication::exit(1);
+        },
+        // The record, the tray and export stay while the source tries again.
+        [&controller](const std::string& message) {
+            std::cerr << message << std::endl;
+            controller.monitoringPaused(QString::fromStdString(message));
+        },
+        [&controller](const std::string& message) {
+            std::cerr << message << std::endl;
+            controller.monitoringResumed(QString::fromStdString(message));
+        },
     });
     // exit() does nothing before the loop runs, so a source lost at once ends here.
     const int status = lost ? 1 : QApplication::exec();
@@ -78,5 +95,5 @@ int main(int argc, char* argv[]) {
     app.reset();
     choice.source.reset();
     instance.reset();
-    return status;
+    return gui.endAfterLoop(status);
 }

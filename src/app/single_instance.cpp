@@ -5,6 +5,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* instanceInterface = applicationId;
 // Long enough for an instance busy in a dialog's own event loop to answer.
 constexpr int handOverTimeoutMs = 10000;
+constexpr int startingAttempts = 25;
+constexpr unsigned long startingPauseMs = 200;
 
 bool ownerIsGone(const QDBusMessage& answer) {
     const QDBusError::ErrorType type = QDBusError(answer).type();
@@ -33,8 +36,8 @@ void InstanceService::ShowEventsWindow() {
             return;
         }
     }
-    if (showEventsWindow)
-        showEventsWindow();
+    if (!showEventsWindow || !showEventsWindow())
+        sendErrorReply(QString::fromLatin1(instanceStartingError), QStringLiteral("Kestrelbay is still starting up."));
 }
 
 SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
@@ -44,9 +47,27 @@ SingleInstance::~SingleInstance() {
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(instanceObjectPath));
 }
 
-void SingleInstance::onShowRequested(std::function<void()> show) {
+void SingleInstance::onShowRequested(std::function<bool()> show) {
     if (service_)
         service_->showEventsWindow = std::move(show);
+}
+
+// Asks the name's owner for its window, waiting a moment for one that is
+// still starting up (loading its KWin script takes a second or so).
+QDBusMessage SingleInstance::askForTheWindow(QDBusConnection& bus) {
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
+                                       QString::fromLatin1(instanceInterface), QStringLiteral("ShowEventsWindow"));
+    QDBusMessage answer;
+    for (int attempt = 0; attempt < startingAttempts; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(startingPauseMs);
+        // The bus delivers this to the name's owner and no one else.
+        answer = bus.call(call, QDBus::Block, handOverTimeoutMs);
+        if (answer.errorName() != QLatin1String(instanceStartingError))
+            break;
+    }
+    return answer;
 }
 
 // On the session bus: owns the name, or asks its owner for the window.
@@ -81,11 +102,15 @@ bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
             service_ = std::move(service);
             return true;
         }
-        // The bus delivers this to the name's owner and no one else.
-        const QDBusMessage answer =
-            bus.call(QDBusMessage::createMethodCall(name, path, QString::fromLatin1(instanceInterface),
-                                                    QStringLiteral("ShowEventsWindow")),
-                     QDBus::Block, handOverTimeoutMs);
+        const QDBusMessage answer = askForTheWindow(bus);
+        if (answer.errorName() == QLatin1String(instanceStartingError)) {
+            bus.unregisterObject(path);
+            out << "Kestrelbay is already running but is still starting up (it may be waiting for you in a "
+                   "dialog); start it again once it is ready to bring its events window to the front.\n"
+                << std::flush;
+            exitStatus_ = 0;
+            return true;
+        }
         if (answer.type() == QDBusMessage::ReplyMessage) {
             bus.unregisterObject(path);
             out << "Kestrelbay is already running; its events window was brought to the front.\n" << std::flush;

@@ -4,7 +4,9 @@
 #include "build_info.h"
 #include "platform/session_environment.h"
 
+#include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +21,8 @@ namespace kestrelbay {
 // The session bus name and object of the running instance.
 inline constexpr const char* instanceBusName = applicationId;
 inline constexpr const char* instanceObjectPath = "/com/kestrelbay/Kestrelbay";
+// The answer of an instance that is still starting up.
+inline constexpr const char* instanceStartingError = "com.kestrelbay.Kestrelbay.Error.Starting";
 
 // What the first instance offers a later start: nothing but bringing its
 // events window to the front.
@@ -27,7 +31,9 @@ class InstanceService : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.kestrelbay.Kestrelbay")
 
   public:
-    std::function<void()> showEventsWindow;
+    // Shows the window; false while the application is still starting up
+    // and has no window to show.
+    std::function<bool()> showEventsWindow;
 
   public slots:
     Q_SCRIPTABLE void ShowEventsWindow();
@@ -50,12 +56,14 @@ class SingleInstance {
 
     // Set when this process must not go on: the exit status.
     std::optional<int> exitStatus() const { return exitStatus_; }
-    // What runs when a later start asks for the window.
-    void onShowRequested(std::function<void()> show);
+    // What runs when a later start asks for the window; false while there is
+    // none to show yet.
+    void onShowRequested(std::function<bool()> show);
 
   private:
     SingleInstance() = default;
     bool claimOnBus(std::ostream& out, std::ostream& errors);
+    static QDBusMessage askForTheWindow(QDBusConnection& bus);
 
     std::optional<int> exitStatus_;
     std::unique_ptr<InstanceService> service_;

@@ -45,8 +45,8 @@ SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCa
         try {
             if (std::unique_ptr<ActivationSource> source = candidate->start(context, error))
                 return SourceChoice{std::move(source), {}};
-        } catch (const SourceNeedsUser&) {
-            return SourceChoice{nullptr, {}, sourceNeedsUserStatus};
+        } catch (const SourceNeedsUser& waiting) {
+            return SourceChoice{nullptr, {}, waiting.exitStatus()};
         }
         failures += "  " + candidate->name + ": " + (error.empty() ? "could not start" : error) + "\n";
     }

@@ -36,16 +36,24 @@ struct SourceCandidate {
 std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
                                                   std::span<const SourceCandidate> candidates);
 
+// The exit status when a source waits for the user; 2 is "nothing fits".
+inline constexpr int sourceNeedsUserStatus = 3;
+// The exit status when the desktop refuses the source for good (GNOME keeps
+// our extension off), so nothing the user can do in Kestrelbay helps.
+inline constexpr int sourceRefusedStatus = 4;
+
 // Thrown by a start function whose source fits the session but can run only
 // after the user has done something (logged in again, turned it on). It has
 // told the user already; no other source is tried, none would be right.
 class SourceNeedsUser : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
-};
+    explicit SourceNeedsUser(const std::string& what, int exitStatus = sourceNeedsUserStatus)
+        : std::runtime_error(what), exitStatus_(exitStatus) {}
+    int exitStatus() const { return exitStatus_; }
 
-// The exit status when a source waits for the user; 2 is "nothing fits".
-inline constexpr int sourceNeedsUserStatus = 3;
+  private:
+    int exitStatus_;
+};
 
 struct SourceChoice {
     std::unique_ptr<ActivationSource> source;

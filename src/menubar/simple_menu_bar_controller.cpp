@@ -1,8 +1,8 @@
 #include "simple_menu_bar_controller.h"
 
+#include "export/perform_export.h"
 #include "menubar/about_dialog.h"
 #include "menubar/app_icon.h"
-#include "export/perform_export.h"
 #include "window/events_window_command.h"
 #include "window/manual_test_entry.h"
 
@@ -104,7 +104,9 @@ void SimpleMenuBarController::buildMenu() {
 
 void SimpleMenuBarController::updateMenu() {
     // Qt sends nothing for a text or state that stays the same.
-    countLine_->setText(QStringLiteral("Monitoring Active \u2022 %1 events").arg(monitor->records.size()));
+    countLine_->setText((paused_ ? QStringLiteral("Monitoring Paused \u2022 %1 events")
+                                 : QStringLiteral("Monitoring Active \u2022 %1 events"))
+                            .arg(monitor->records.size()));
     // The service is asked every time: the user may change the autostart entry behind our back.
     launchAtLogin_->setChecked(services_.loginItem.status() == LoginItemStatus::Enabled);
 }
@@ -137,11 +139,53 @@ void SimpleMenuBarController::menuClosed() {
     QMetaObject::invokeMethod(this, &SimpleMenuBarController::refreshTick, Qt::QueuedConnection);
 }
 
+void SimpleMenuBarController::monitoringPaused(const QString& reason) {
+    if (paused_)
+        return;
+    paused_ = true;
+    statusItem->setToolTip(applicationName + QStringLiteral(": monitoring paused"));
+    tell(QStringLiteral("Kestrelbay paused monitoring"), reason, QMessageBox::Warning);
+    refreshTick();
+}
+
+void SimpleMenuBarController::monitoringResumed(const QString& message) {
+    if (!paused_)
+        return;
+    paused_ = false;
+    statusItem->setToolTip(applicationName);
+    tell(QStringLiteral("Kestrelbay is monitoring again"), message, QMessageBox::Information);
+    refreshTick();
+}
+
+void SimpleMenuBarController::tell(const QString& headline, const QString& details, QMessageBox::Icon icon) {
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        statusItem->showMessage(headline, details,
+                                icon == QMessageBox::Warning ? QSystemTrayIcon::Warning
+                                                             : QSystemTrayIcon::Information);
+        return;
+    }
+    // Without a tray's messages, one notice window, updated in place rather
+    // than closed: closing it would move the focus, and that would be
+    // recorded as a switch the user never made. Not modal: nothing the user
+    // is doing should wait for it.
+    if (!notice_) {
+        notice_ = std::make_unique<QMessageBox>();
+        notice_->setWindowTitle(applicationName);
+        notice_->setWindowModality(Qt::NonModal);
+    }
+    notice_->setIcon(icon);
+    notice_->setText(headline);
+    notice_->setInformativeText(details);
+    notice_->show();
+}
+
 void SimpleMenuBarController::showEventsWindow() {
     presentEventsWindow(eventsWindow, monitor, exportServices());
 }
 
-void SimpleMenuBarController::runTest() { addManualTestEntry(*monitor, services_.dialogs); }
+void SimpleMenuBarController::runTest() {
+    addManualTestEntry(*monitor, services_.dialogs);
+}
 
 void SimpleMenuBarController::exportEvents() {
     performExport(*monitor, ExportEntry::Menu, exportServices());

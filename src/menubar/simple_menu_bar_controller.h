@@ -5,6 +5,7 @@
 #include "window/focus_window.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -39,6 +40,12 @@ class SimpleMenuBarController : public QObject {
     std::unique_ptr<FocusWindow> eventsWindow;
     std::unique_ptr<QTimer> menuRefreshTimer;
 
+    // The source stopped watching for now, and why (for the user); the
+    // record and every command stay. Told once per pause, in the desktop.
+    void monitoringPaused(const QString& reason);
+    void monitoringResumed(const QString& message);
+    bool isMonitoringPaused() const { return paused_; }
+
   public slots:
     void setupStatusBar();
     void updateMenu();
@@ -56,11 +63,15 @@ class SimpleMenuBarController : public QObject {
     ExportServices exportServices() const;
     void refreshTick();
     void menuClosed();
+    // Tells the user, in the desktop, what became of monitoring.
+    void tell(const QString& headline, const QString& details, QMessageBox::Icon icon);
 
     PlatformServices services_;
     std::unique_ptr<AboutDialog> aboutDialog_;
     bool menuOpen_ = false;
     bool refreshMissed_ = false;
+    bool paused_ = false;
+    std::unique_ptr<QMessageBox> notice_; // where the tray cannot show a message
     // The items that change between rebuilds; the menu owns them.
     QAction* countLine_ = nullptr;
     QAction* launchAtLogin_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace kestrelbay::gnome {
@@ -89,19 +91,100 @@ using enum SetupAction;
 INSTANTIATE_TEST_SUITE_P(
     Facts, SetupPlanTest,
     ::testing::Values(
-        PlanCase{"Active", {Enabled, true, false, false, true}, Monitor},
-        PlanCase{"NothingInstalled", {std::nullopt, false, false, false, false}, InstallForLogin},
-        PlanCase{"InstalledNotLoadedYet", {std::nullopt, true, false, false, true}, InstallForLogin},
-        PlanCase{"TurnedOffByTheUser", {Disabled, false, true, false, true}, LeaveTurnedOff},
-        PlanCase{"ListedOffBeforeLogin", {std::nullopt, false, true, false, false}, LeaveTurnedOff},
+        PlanCase{"Active", {Enabled, true, false, false, true, true}, Monitor},
+        PlanCase{"NothingInstalled", {std::nullopt, false, false, false, false, false}, InstallForLogin},
+        PlanCase{"InstalledNotLoadedYet", {std::nullopt, true, false, false, true, false}, InstallForLogin},
+        PlanCase{"TurnedOffByTheUser", {Disabled, false, true, false, true, true}, LeaveTurnedOff},
+        PlanCase{"ListedOffBeforeLogin", {std::nullopt, false, true, false, false, false}, LeaveTurnedOff},
         // A packaged copy the Shell loaded but nobody ever turned on.
-        PlanCase{"LoadedNeverEnabled", {Initialized, false, false, false, true}, EnableNow},
-        PlanCase{"ListedButKeptOff", {Initialized, true, false, false, true}, ShellFailed},
-        PlanCase{"UserExtensionsOff", {Initialized, true, false, true, true}, UserExtensionsOff},
-        PlanCase{"OldFormatAfterUpgrade", {OutOfDate, true, false, false, false}, InstallForLogin},
-        PlanCase{"WrongFormatFails", {Error, true, false, false, false}, InstallForLogin},
-        PlanCase{"RightFormatFails", {Error, true, false, false, true}, ShellFailed}),
+        PlanCase{"LoadedNeverEnabled", {Initialized, false, false, false, true, true}, EnableNow},
+        PlanCase{"ListedButKeptOff", {Initialized, true, false, false, true, true}, ShellFailed},
+        PlanCase{"UserExtensionsOff", {Initialized, true, false, true, true, true}, UserExtensionsOff},
+        PlanCase{"OldFormatAfterUpgrade", {OutOfDate, true, false, false, false, false}, InstallForLogin},
+        PlanCase{"WrongFormatFails", {Error, true, false, false, false, false}, InstallForLogin},
+        // The copy made for this Shell is installed, but the running Shell
+        // judged the older one it found at login: the login is still to come,
+        // and nothing is installed again.
+        PlanCase{"InstalledForThisShellLoginPending", {OutOfDate, true, false, false, true, false},
+                 InstallForLogin},
+        // The Shell judged the copy made for it and refused it: another login
+        // would end the same way, so no second one is asked for.
+        PlanCase{"RightFormatFails", {Error, true, false, false, true, true}, ShellFailed},
+        PlanCase{"CopyForThisShellOutOfDate", {OutOfDate, true, false, false, true, true}, ShellFailed}),
     [](const auto& param) { return std::string(param.param.label); });
+
+struct ListsCase {
+    QStringList versions;
+    int major;
+    bool lists;
+};
+
+TEST(ExtensionMetadata, NamesAMajorVersionWithOrWithoutItsMinor) {
+    for (const ListsCase& c : {ListsCase{{"45", "50"}, 50, true}, ListsCase{{"50.1"}, 50, true},
+                               ListsCase{{"5"}, 50, false}, ListsCase{{"500"}, 50, false},
+                               ListsCase{{"49"}, 50, false}, ListsCase{{}, 50, false}})
+        EXPECT_EQ(listsMajor(c.versions, c.major), c.lists)
+            << c.versions.join(",").toStdString() << " " << c.major;
+}
+
+// A Shell newer than any version we list: the copy installed for the user
+// names it, so that the login that follows loads it.
+class UserCopyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/kestrelbay-copy-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        root = pattern;
+        // Read by GLib once, at its first use in this process.
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root / "system").c_str(), 1);
+        shipped = root / "shipped";
+        std::filesystem::create_directories(shipped);
+        std::ofstream(shipped / "extension.js") << "// the extension\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void ship(const std::string& metadata) { std::ofstream(shipped / "metadata.json") << metadata; }
+    std::filesystem::path userCopy() const { return root / "data" / "gnome-shell" / "extensions" / extensionUuid; }
+
+    std::filesystem::path root;
+    std::filesystem::path shipped;
+};
+
+TEST_F(UserCopyTest, ANewerShellIsNamedInTheUserCopy) {
+    ship(R"({"uuid": "kestrelbay@kestrelbay.com", "shell-version": ["45", "51"]})");
+    EXPECT_EQ(newestListedMajor(shipped), 51);
+    std::filesystem::path installedAt;
+    std::string error;
+    ASSERT_TRUE(installForUser(shipped, 52, installedAt, error)) << error;
+    EXPECT_EQ(installedAt, userCopy());
+    EXPECT_TRUE(std::filesystem::exists(userCopy() / "extension.js"));
+    EXPECT_TRUE(matchingCopyInstalled(52));
+    EXPECT_TRUE(matchingCopyInstalled(45));
+    EXPECT_FALSE(matchingCopyInstalled(53));
+    std::ifstream metadata(userCopy() / "metadata.json");
+    const std::string text((std::istreambuf_iterator<char>(metadata)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("kestrelbay@kestrelbay.com"), std::string::npos) << text;
+}
+
+TEST_F(UserCopyTest, ATestedShellGetsTheCopyAsShipped) {
+    ship(R"({"shell-version": ["45", "51"]})");
+    std::filesystem::path installedAt;
+    std::string error;
+    ASSERT_TRUE(installForUser(shipped, std::nullopt, installedAt, error)) << error;
+    EXPECT_TRUE(matchingCopyInstalled(51));
+    EXPECT_FALSE(matchingCopyInstalled(52));
+}
+
+TEST_F(UserCopyTest, AnUnreadableShippedCopyInstallsNothing) {
+    ship("not json");
+    EXPECT_EQ(newestListedMajor(shipped), std::nullopt);
+    std::filesystem::path installedAt;
+    std::string error;
+    EXPECT_FALSE(installForUser(shipped, 52, installedAt, error));
+    EXPECT_NE(error.find("metadata"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(userCopy()));
+}
 
 } // namespace
 } // namespace kestrelbay::gnome

@@ -288,12 +288,23 @@ class GnomeShellSessions(unittest.TestCase):
         self.expected.extend(output[len(self.expected):])
         self.switch("Gamma again", "Delta", lines=["Gamma Viewer", "delta-tool *"])
 
-    def test_6_the_extension_turned_off_is_left_off(self):
+    def test_6_the_extension_turned_off_pauses_and_the_record_stays(self):
         self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
-        self.assertEqual(self.kestrelbay.wait_exit(), 1)
-        self.assertIn("was turned off", self.kestrelbay.stderr())
+        wait_for(lambda: "was turned off" in self.kestrelbay.stderr(), "the pause on standard error")
+        self.assertIsNone(self.kestrelbay.process.poll(), "Kestrelbay ended instead of pausing")
         self.assertIn("gnome-extensions enable " + UUID, self.kestrelbay.stderr())
         self.assertEqual(self.kestrelbay.output.snapshot(), self.expected)
+
+        # On again: recording goes on by itself, from the window in front then.
+        self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)
+        wait_for(lambda: "on again" in self.kestrelbay.stderr(), "the resumption on standard error")
+        self.assertEqual(self.kestrelbay.stderr().count("was turned off"), 1)
+        self.switch("Gamma again", lines=["Gamma Viewer"])
+
+    def test_7_the_extension_turned_off_is_left_off_at_the_next_start(self):
+        self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
+        wait_for(lambda: self.kestrelbay.stderr().count("was turned off") == 2, "the pause on standard error")
+        self.kestrelbay.stop()
         self.__class__.kestrelbay = None
 
         kestrelbay = Kestrelbay(self.session, "wayland")
@@ -306,7 +317,6 @@ class GnomeShellSessions(unittest.TestCase):
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "@as []")
         self.assertEqual(self.session.shell_setting("disabled-extensions"), "['%s']" % UUID)
         self.assertEqual(self.session.extension_state(UUID), 2.0)
-
 
 if __name__ == "__main__":
     BINARY, CLIENT = sys.argv[1], sys.argv[2]

@@ -39,7 +39,9 @@ class KWinSourceTest : public KWinFixture {
         source->addObserver([this](const ActivationNotification& notification) {
             names.push_back(notification.application->localizedName.value_or("(none)"));
         });
-        source->run([this](const std::string& message) { lost = message; });
+        source->run({[this](const std::string& message) { lost = message; },
+                     [this](const std::string& message) { states.push_back("paused: " + message); },
+                     [this](const std::string& message) { states.push_back("resumed: " + message); }});
     }
 
     std::vector<std::string> scriptFiles() const {
@@ -54,6 +56,7 @@ class KWinSourceTest : public KWinFixture {
     std::unique_ptr<KWinActivationSource> source;
     std::vector<std::string> names;
     std::optional<std::string> lost;
+    std::vector<std::string> states; // pauses and resumptions, as told
 };
 
 struct NameCase {
@@ -145,11 +148,25 @@ TEST_F(KWinSourceTest, LoadsItsScriptAgainWhenKWinRestarts) {
     EXPECT_EQ(lost, std::nullopt);
 }
 
-TEST_F(KWinSourceTest, SaysSoWhenKWinIsGoneForGood) {
+// KWin gone for longer than the grace period: the source says it paused,
+// once, and goes on by itself when a KWin is back; the window in front then
+// is where it starts again.
+TEST_F(KWinSourceTest, PausesWhileKWinIsGoneAndGoesOnWhenItIsBack) {
     startSource({.goneTimeout = 1s});
     session->stopKWin();
-    ASSERT_TRUE(waitFor([&] { return lost.has_value(); }));
-    EXPECT_THAT(*lost, HasSubstr("KWin left the session bus"));
+    ASSERT_TRUE(waitFor([&] { return !states.empty(); }));
+    forgetWindows();
+    session->startKWin();
+    openWayland("editor", "org.example.Editor");
+    openWayland("viewer", "org.example.Viewer");
+    ASSERT_EQ(session->activate({"editor"}), "editor");
+    ASSERT_TRUE(waitFor([&] { return states.size() == 2; }, 120s));
+    EXPECT_THAT(states[0], HasSubstr("paused: Kestrelbay: KWin left the session bus"));
+    EXPECT_THAT(states[1], HasSubstr("resumed: "));
+    names.clear();
+    ASSERT_EQ(session->activate({"viewer", "editor"}), "editor");
+    EXPECT_THAT(names, ElementsAre("Picture Viewer", "Text Editor"));
+    EXPECT_EQ(lost, std::nullopt);
 }
 
 TEST_F(KWinSourceTest, TakesItsScriptAndFileAwayWhenItEnds) {
@@ -175,6 +192,19 @@ TEST_F(KWinSourceTest, TakesItsScriptAndFileAwayWhenItEnds) {
     source.reset();
     EXPECT_FALSE(session->isScriptLoaded(pluginName));
     EXPECT_THAT(scriptFiles(), IsEmpty());
+}
+
+// A quit and a start at once: KWin 6.7 deletes an unloaded script only
+// later, and refuses a new one under its name until then.
+TEST_F(KWinSourceTest, StartsAgainRightAfterItEnds) {
+    openWayland("editor", "org.example.Editor");
+    openWayland("viewer", "org.example.Viewer");
+    ASSERT_EQ(session->activate({"editor"}), "editor");
+    startSource();
+    source.reset();
+    startSource();
+    ASSERT_EQ(session->activate({"viewer"}), "viewer");
+    EXPECT_THAT(names, ElementsAre("Picture Viewer"));
 }
 
 TEST_F(KWinSourceTest, IgnoresReportsFromAnyoneButKWin) {

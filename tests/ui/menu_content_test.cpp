@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -55,6 +56,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(0, 1, 201),
                        ::testing::Values(LoginItemStatus::NotRegistered, LoginItemStatus::Enabled,
                                          LoginItemStatus::RequiresApproval, LoginItemStatus::NotFound)));
+
+// While the source has paused, the count line says so and the user is told
+// once, here (no tray under the offscreen platform) in a notice window that
+// is updated, not closed, when monitoring goes on: the twelve items stay.
+TEST(PausedMonitoring, TheCountLineSaysSoAndTheUserIsToldOnce) {
+    ControllerFixture f;
+    SimpleMenuBarController& controller = f.start();
+    const QList<QAction*> items = controller.menu->actions();
+    controller.monitor->records.push_front(FocusRecord{f.clock.now(), "App", "app.id", false});
+
+    controller.monitoringPaused(QStringLiteral("KWin left"));
+    controller.monitoringPaused(QStringLiteral("KWin left again"));
+    std::vector<MenuRow> paused = expectedMenu("1", false);
+    paused[1].title = "Monitoring Paused \u2022 1 events";
+    EXPECT_EQ(menuRows(*controller.menu), paused);
+    EXPECT_EQ(controller.menu->actions(), items);
+    EXPECT_TRUE(controller.isMonitoringPaused());
+    const auto notices = [] {
+        std::vector<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                shown.push_back(box);
+        return shown;
+    };
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0]->text(), "Kestrelbay paused monitoring");
+    EXPECT_EQ(notices()[0]->informativeText(), "KWin left");
+
+    controller.monitoringResumed(QStringLiteral("KWin is back"));
+    EXPECT_EQ(menuRows(*controller.menu), expectedMenu("1", false));
+    EXPECT_FALSE(controller.isMonitoringPaused());
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0]->text(), "Kestrelbay is monitoring again");
+    EXPECT_EQ(notices()[0]->informativeText(), "KWin is back");
+}
 
 // Over D-Bus each item is known by an id that lives as long as its action,
 // so a rebuild must change the items, not replace them.

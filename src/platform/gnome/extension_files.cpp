@@ -27,16 +27,51 @@ std::vector<fs::path> extensionFolders() {
     return folders;
 }
 
-bool fitsShell(const fs::path& metadataFile, int major) {
+// Metadata files are small; a larger one is not ours and is not read whole.
+constexpr qint64 maxMetadataBytes = 64 * 1024;
+
+std::optional<QJsonObject> readMetadata(const fs::path& metadataFile) {
     QFile file(QString::fromStdString(metadataFile.string()));
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonValue versions = QJsonDocument::fromJson(file.read(64 * 1024)).object().value("shell-version");
-    const QString wanted = QString::number(major);
-    for (const QJsonValue& version : versions.toArray())
-        if (version.toString() == wanted || version.toString().startsWith(wanted + QLatin1Char('.')))
-            return true;
-    return false;
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(maxMetadataBytes));
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QStringList shellVersionsOf(const QJsonObject& metadata) {
+    QStringList versions;
+    for (const QJsonValue& version : metadata.value("shell-version").toArray())
+        versions.push_back(version.toString());
+    return versions;
+}
+
+bool fitsShell(const fs::path& metadataFile, int major) {
+    const std::optional<QJsonObject> metadata = readMetadata(metadataFile);
+    return metadata && listsMajor(shellVersionsOf(*metadata), major);
+}
+
+// The metadata of the copy in `from`, naming alsoForMajor too when given.
+std::optional<QByteArray> metadataForCopy(const fs::path& from, std::optional<int> alsoForMajor) {
+    std::optional<QJsonObject> metadata = readMetadata(from / "metadata.json");
+    if (!metadata)
+        return std::nullopt;
+    if (alsoForMajor && !listsMajor(shellVersionsOf(*metadata), *alsoForMajor)) {
+        QJsonArray versions = metadata->value("shell-version").toArray();
+        versions.append(QString::number(*alsoForMajor));
+        metadata->insert("shell-version", versions);
+    }
+    return QJsonDocument(*metadata).toJson();
+}
+
+// Why the file could not be written; nothing when it was.
+std::optional<std::string> writeFile(const fs::path& path, const QByteArray& contents) {
+    QFile file(QString::fromStdString(path.string()));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(contents) == contents.size() &&
+        file.flush())
+        return std::nullopt;
+    return file.errorString().toStdString();
 }
 
 } // namespace
@@ -45,6 +80,28 @@ ExtensionFiles ExtensionFiles::besideExecutable() {
     const fs::path bin = QCoreApplication::applicationDirPath().toStdString();
     return ExtensionFiles{bin / KESTRELBAY_ESM_EXTENSION_FROM_BIN,
                           bin / KESTRELBAY_LEGACY_EXTENSION_FROM_BIN};
+}
+
+bool listsMajor(const QStringList& shellVersions, int shellMajor) {
+    const QString wanted = QString::number(shellMajor);
+    for (const QString& version : shellVersions)
+        if (version == wanted || version.startsWith(wanted + QLatin1Char('.')))
+            return true;
+    return false;
+}
+
+std::optional<int> newestListedMajor(const fs::path& extensionFolder) {
+    const std::optional<QJsonObject> metadata = readMetadata(extensionFolder / "metadata.json");
+    if (!metadata)
+        return std::nullopt;
+    std::optional<int> newest;
+    for (const QString& version : shellVersionsOf(*metadata)) {
+        bool ok = false;
+        const int major = version.section(QLatin1Char('.'), 0, 0).toInt(&ok);
+        if (ok && (!newest || major > *newest))
+            newest = major;
+    }
+    return newest;
 }
 
 bool matchingCopyInstalled(int major) {
@@ -57,25 +114,34 @@ bool matchingCopyInstalled(int major) {
     return false;
 }
 
-bool installForUser(const fs::path& from, fs::path& installedAt, std::string& error) {
+bool installForUser(const fs::path& from, std::optional<int> alsoForMajor, fs::path& installedAt,
+                    std::string& error) {
     const fs::path folder = extensionFolders().front();
     const fs::path target = folder / extensionUuid;
     const fs::path staging = folder / (std::string(extensionUuid) + ".new");
+    const std::optional<QByteArray> metadata = metadataForCopy(from, alsoForMajor);
+    if (!metadata) {
+        error = "cannot read the GNOME Shell extension's metadata in " + from.string();
+        return false;
+    }
     std::error_code failure;
     fs::create_directories(folder, failure);
     fs::remove_all(staging, failure);
     if (!failure)
         fs::create_directory(staging, failure);
-    for (const char* name : {"extension.js", "metadata.json"})
-        if (!failure)
-            fs::copy_file(from / name, staging / name, failure);
     if (!failure)
+        fs::copy_file(from / "extension.js", staging / "extension.js", failure);
+    std::optional<std::string> writeFailure;
+    if (!failure)
+        writeFailure = writeFile(staging / "metadata.json", *metadata);
+    if (!failure && !writeFailure) {
         fs::remove_all(target, failure);
-    if (!failure)
-        fs::rename(staging, target, failure);
-    if (failure) {
+        if (!failure)
+            fs::rename(staging, target, failure);
+    }
+    if (failure || writeFailure) {
         error = "cannot install the GNOME Shell extension from " + from.string() + " into " +
-                target.string() + ": " + failure.message();
+                target.string() + ": " + (writeFailure ? *writeFailure : failure.message());
         std::error_code ignored;
         fs::remove_all(staging, ignored);
         return false;

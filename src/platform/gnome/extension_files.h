@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QStringList>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kestrelbay::gnome {
@@ -14,14 +17,24 @@ struct ExtensionFiles {
     static ExtensionFiles besideExecutable();
 };
 
+// Whether a metadata shell-version list names this major version ("50" or
+// "50.1" do; "5" does not).
+bool listsMajor(const QStringList& shellVersions, int shellMajor);
+
+// The newest major version the extension in this folder lists; nothing when
+// its metadata cannot be read.
+std::optional<int> newestListedMajor(const std::filesystem::path& extensionFolder);
+
 // Whether the copy of our extension that GNOME Shell would load at the next
 // login (the first it finds) lists this major version of the Shell.
 bool matchingCopyInstalled(int shellMajor);
 
 // Copies the extension in folder `from` into the user's extension folder,
 // replacing an older copy of ours; the copy appears whole or not at all.
-// Where it went, or nothing and why in error.
-bool installForUser(const std::filesystem::path& from, std::filesystem::path& installedAt,
-                    std::string& error);
+// With alsoForMajor, the copy's metadata names that version of the Shell
+// too: a Shell newer than any we list loads nothing that does not name it.
+// False, and why in error, when it cannot.
+bool installForUser(const std::filesystem::path& from, std::optional<int> alsoForMajor,
+                    std::filesystem::path& installedAt, std::string& error);
 
 } // namespace kestrelbay::gnome

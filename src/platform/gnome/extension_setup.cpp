@@ -10,7 +10,6 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
-
 #include <memory>
 
 namespace kestrelbay::gnome {
@@ -51,7 +50,46 @@ std::string trayNote(QDBusConnection& bus) {
 
 const std::string enableCommand = std::string("gnome-extensions enable ") + extensionUuid;
 
+// GetExtensionInfo hands the metadata's shell-version over as an array of texts.
+QStringList shellVersionsOf(const QVariantMap& details) {
+    const QVariant versions = details.value("shell-version");
+    if (versions.metaType() == QMetaType::fromType<QDBusArgument>())
+        return qdbus_cast<QStringList>(versions);
+    return versions.toStringList();
+}
+
+std::string refusalDetails(const QVariantMap& details, int major) {
+    const std::string uuid = extensionUuid;
+    const std::string why = safeText(details.value("error").toString().toStdString(), maxTextBytes);
+    const std::string path = safeText(details.value("path").toString().toStdString(), maxTextBytes);
+    return "Kestrelbay sees which application is active only through its GNOME Shell extension (" + uuid +
+           (path.empty() ? std::string() : ", in " + path) + "), and GNOME Shell " + std::to_string(major) +
+           " reports it as " + describeState(details.value("state").toInt()) +
+           (why.empty() ? std::string() : ": \"" + why + "\"") +
+           ". Logging out and in again will not change that. Check it with\n  gnome-extensions info " + uuid +
+           "\nturn it off and on again (gnome-extensions disable, then enable), or install Kestrelbay again; "
+           "if "
+           "GNOME keeps saying so, please report its message above.";
+}
+
 } // namespace
+
+std::string describeState(int state) {
+    switch (static_cast<ExtensionState>(state)) {
+    case ExtensionState::Enabled:
+        return "enabled (ENABLED)";
+    case ExtensionState::Disabled:
+        return "turned off (DISABLED)";
+    case ExtensionState::Error:
+        return "failed (ERROR)";
+    case ExtensionState::OutOfDate:
+        return "out of date (OUT_OF_DATE)";
+    case ExtensionState::Initialized:
+        return "loaded but not turned on (INITIALIZED)";
+    default:
+        return "in state " + std::to_string(state);
+    }
+}
 
 SetupAction planSetup(const ExtensionFacts& facts) {
     if (facts.state == ExtensionState::Enabled)
@@ -69,10 +107,11 @@ SetupAction planSetup(const ExtensionFacts& facts) {
         // the Shell says what through its state, not through us.
         return facts.listedEnabled ? SetupAction::ShellFailed : SetupAction::EnableNow;
     case ExtensionState::OutOfDate:
-        return SetupAction::InstallForLogin;
     case ExtensionState::Error:
-        // A copy in a format this Shell cannot load fails; the right one loads at login.
-        return facts.matchingCopyInstalled ? SetupAction::ShellFailed : SetupAction::InstallForLogin;
+        // An older copy or a format this Shell cannot load fails; the copy
+        // made for it loads at the next login. A copy made for it that fails
+        // would fail at every login.
+        return facts.shellCopyFits ? SetupAction::ShellFailed : SetupAction::InstallForLogin;
     default:
         return SetupAction::ShellFailed;
     }
@@ -90,14 +129,16 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     }
     const QDBusMessage version = callShell(bus, "org.freedesktop.DBus.Properties", "Get",
                                            {QString(shellInterface), QStringLiteral("ShellVersion")});
-    const int major = version.type() == QDBusMessage::ReplyMessage && !version.arguments().isEmpty()
-                          ? majorVersion(version.arguments().first().value<QDBusVariant>().variant().toString())
-                          : 0;
+    const int major =
+        version.type() == QDBusMessage::ReplyMessage && !version.arguments().isEmpty()
+            ? majorVersion(version.arguments().first().value<QDBusVariant>().variant().toString())
+            : 0;
     if (major == 0) {
         error = "GNOME Shell did not tell its version: " + version.errorMessage().toStdString();
         return std::nullopt;
     }
-    const QDBusMessage info = callShell(bus, extensionsInterface, "GetExtensionInfo", {QString(extensionUuid)});
+    const QDBusMessage info =
+        callShell(bus, extensionsInterface, "GetExtensionInfo", {QString(extensionUuid)});
     if (info.type() != QDBusMessage::ReplyMessage || info.arguments().isEmpty()) {
         error = "GNOME Shell did not answer about its extensions: " + info.errorMessage().toStdString();
         return std::nullopt;
@@ -115,6 +156,7 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     facts.listedDisabled = settings->listedDisabled(extensionUuid);
     facts.userExtensionsOff = settings->userExtensionsOff();
     facts.matchingCopyInstalled = matchingCopyInstalled(major);
+    facts.shellCopyFits = listsMajor(shellVersionsOf(details), major);
 
     SetupResult result;
     const std::string uuid = extensionUuid;
@@ -123,7 +165,8 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
         result.ready = true;
         return result;
     case SetupAction::EnableNow: {
-        const QDBusMessage enabled = callShell(bus, extensionsInterface, "EnableExtension", {QString(extensionUuid)});
+        const QDBusMessage enabled =
+            callShell(bus, extensionsInterface, "EnableExtension", {QString(extensionUuid)});
         if (enabled.type() == QDBusMessage::ReplyMessage && !enabled.arguments().isEmpty() &&
             enabled.arguments().first().toBool()) {
             result.ready = true;
@@ -138,41 +181,52 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     case SetupAction::InstallForLogin: {
         fs::path installedAt;
         const fs::path& format = major >= 45 ? files.esModules : files.legacy;
-        if (!facts.matchingCopyInstalled && !installForUser(format, installedAt, error))
+        // A Shell newer than any we list loads only a copy that names it.
+        const std::optional<int> newestTested = newestListedMajor(files.esModules);
+        const std::optional<int> newer =
+            newestTested && major > *newestTested ? std::optional(major) : std::nullopt;
+        if (!facts.matchingCopyInstalled && !installForUser(format, newer, installedAt, error))
             return std::nullopt;
         settings->addEnabled(uuid);
         result.title = "Kestrelbay needs you to log out and log in once.";
         result.details =
             "On GNOME, Kestrelbay learns which application is active from a small GNOME Shell extension of "
             "its own (" +
-            uuid + ")" + (installedAt.empty() ? std::string() : ", now installed in " + installedAt.string()) +
-            " and turned on. GNOME Shell loads new extensions only when you log in, so log out, log in again, "
-            "and start Kestrelbay: it records application switches from then on. Until then it records nothing.";
+            uuid + ")" +
+            (installedAt.empty() ? std::string() : ", now installed in " + installedAt.string()) +
+            " and turned on. GNOME Shell loads new extensions only when you log in, so log out, log in "
+            "again, "
+            "and start Kestrelbay: it records application switches from then on. Until then it records "
+            "nothing.";
+        if (newer && !installedAt.empty())
+            result.details += "\n\nThis GNOME (" + std::to_string(major) +
+                              ") is newer than the GNOME versions this Kestrelbay was tested with (up to " +
+                              std::to_string(*newestTested) +
+                              "). Its extension now says it is made for GNOME " + std::to_string(major) +
+                              " too; should GNOME have changed what the extension relies on, an update of "
+                              "Kestrelbay will be needed.";
         break;
     }
     case SetupAction::LeaveTurnedOff:
         result.title = "Kestrelbay's GNOME Shell extension is turned off.";
-        result.details = "Kestrelbay sees which application is active only through its GNOME Shell extension (" +
-                         uuid + "), which has been turned off, and leaves it that way. To turn it on, run\n  " +
-                         enableCommand + "\nor use the Extensions app, then start Kestrelbay again.";
+        result.details =
+            "Kestrelbay sees which application is active only through its GNOME Shell extension (" + uuid +
+            "), which has been turned off, and leaves it that way. To turn it on, run\n  " + enableCommand +
+            "\nor use the Extensions app, then start Kestrelbay again.";
         break;
     case SetupAction::UserExtensionsOff:
         result.title = "GNOME has all user extensions turned off.";
-        result.details = "Kestrelbay sees which application is active only through its GNOME Shell extension (" +
-                         uuid +
-                         "), and GNOME's setting disable-user-extensions keeps every user extension off. Turn "
-                         "extensions on in the Extensions app (or run: gsettings set org.gnome.shell "
-                         "disable-user-extensions false), then start Kestrelbay again.";
+        result.details =
+            "Kestrelbay sees which application is active only through its GNOME Shell extension (" + uuid +
+            "), and GNOME's setting disable-user-extensions keeps every user extension off. Turn "
+            "extensions on in the Extensions app (or run: gsettings set org.gnome.shell "
+            "disable-user-extensions false), then start Kestrelbay again.";
         break;
-    case SetupAction::ShellFailed: {
-        const std::string why = safeText(details.value("error").toString().toStdString(), maxTextBytes);
+    case SetupAction::ShellFailed:
         result.title = "GNOME Shell cannot run Kestrelbay's extension.";
-        result.details = "Kestrelbay sees which application is active only through its GNOME Shell extension (" +
-                         uuid + "), which GNOME Shell " + std::to_string(major) + " keeps off (state " +
-                         std::to_string(details.value("state").toInt()) + (why.empty() ? "" : ": " + why) +
-                         "). Check it with: gnome-extensions info " + uuid;
+        result.details = refusalDetails(details, major);
+        result.shellRefuses = true;
         break;
-    }
     }
     result.details += trayNote(bus);
     return result;

@@ -18,21 +18,31 @@ struct ExtensionFacts {
     bool listedDisabled = false;         // in org.gnome.shell disabled-extensions: the user turned it off
     bool userExtensionsOff = false;      // org.gnome.shell disable-user-extensions
     bool matchingCopyInstalled = false;  // the copy the Shell would load at login fits this Shell
+    // The copy the running Shell judged names this Shell's version: a state
+    // it gave that copy is its verdict on the right copy, and a new login
+    // would change nothing.
+    bool shellCopyFits = false;
 };
 
 enum class SetupAction {
-    Monitor,          // active now
-    EnableNow,        // loaded, never turned on (a packaged copy): the Shell can start it at once
-    InstallForLogin,  // install (when needed) and list it; the Shell loads it at the next login
-    LeaveTurnedOff,   // the user turned it off: say how to turn it on, change nothing
+    Monitor,         // active now
+    EnableNow,       // loaded, never turned on (a packaged copy): the Shell can start it at once
+    InstallForLogin, // install (when needed) and list it; the Shell loads it at the next login
+    LeaveTurnedOff,  // the user turned it off: say how to turn it on, change nothing
     UserExtensionsOff,
-    ShellFailed,      // the Shell knows it but will not run it
+    ShellFailed, // the Shell knows it but will not run it
 };
+
+// What the Shell's state number means, for the user: "out of date (OUT_OF_DATE)" and so on.
+std::string describeState(int state);
 
 SetupAction planSetup(const ExtensionFacts& facts);
 
 struct SetupResult {
     bool ready = false;
+    // When not ready: GNOME Shell itself refuses our extension, so no step of
+    // ours (installing, a login) can help; otherwise the user can.
+    bool shellRefuses = false;
     std::string title; // when not ready: a short headline, and what the user can do
     std::string details;
 };

@@ -35,20 +35,25 @@ std::unique_ptr<GnomeShellSource> GnomeShellSource::start(QDBusConnection bus, s
         return nullptr;
     // Subscribed first, so that no change is lost between this answer and the
     // first signal; a signal that repeats what this answer says is no change.
-    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "GetFocus");
-    const QDBusMessage reply = source->bus_.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        error = "Kestrelbay's GNOME Shell extension did not answer: " + reply.errorMessage().toStdString();
+    const std::optional<FocusReport> current = source->currentFocus(error);
+    if (!current)
         return nullptr;
-    }
-    std::string malformed;
-    const std::optional<FocusReport> current = focusReportFrom(reply.arguments(), malformed);
-    if (!current) {
-        error = "Kestrelbay's GNOME Shell extension answered in an unknown form: " + malformed;
-        return nullptr;
-    }
     source->setBaseline(identityForFocus(source->entries_, *current));
     return source;
+}
+
+std::optional<FocusReport> GnomeShellSource::currentFocus(std::string& error) {
+    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "GetFocus");
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        error = "Kestrelbay's GNOME Shell extension did not answer: " + reply.errorMessage().toStdString();
+        return std::nullopt;
+    }
+    std::string malformed;
+    std::optional<FocusReport> current = focusReportFrom(reply.arguments(), malformed);
+    if (!current)
+        error = "Kestrelbay's GNOME Shell extension answered in an unknown form: " + malformed;
+    return current;
 }
 
 GnomeShellSource::GnomeShellSource(QDBusConnection bus, std::ostream& warnings)
@@ -123,12 +128,22 @@ void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {
     if (info.type() != QDBusMessage::ReplyMessage || info.arguments().isEmpty())
         return; // a Shell on its way out; its successor is followed by owner
     const QVariantMap details = qdbus_cast<QVariantMap>(info.arguments().first());
-    if (details.value("state").toInt() == static_cast<int>(ExtensionState::Enabled))
+    if (details.value("state").toInt() != static_cast<int>(ExtensionState::Enabled)) {
+        pause("Kestrelbay: Kestrelbay's GNOME Shell extension (" + std::string(extensionUuid) +
+              ") was turned off, so Kestrelbay cannot see which application is active. Recording is paused, and "
+              "the events so far are kept; it goes on as soon as the extension is on again:\n  gnome-extensions "
+              "enable " +
+              std::string(extensionUuid));
         return;
-    lose("Kestrelbay: Kestrelbay's GNOME Shell extension (" + std::string(extensionUuid) +
-         ") was turned off, so Kestrelbay can no longer see which application is active. To go on, run\n"
-         "  gnome-extensions enable " +
-         std::string(extensionUuid) + "\nand start Kestrelbay again.");
+    }
+    if (!isPaused())
+        return;
+    // Nobody knows when the window in front now got there: it is where
+    // recording starts again, not an activation.
+    std::string error;
+    if (const std::optional<FocusReport> current = currentFocus(error))
+        setBaseline(identityForFocus(entries_, *current));
+    resume("Kestrelbay: Kestrelbay's GNOME Shell extension is on again; recording goes on");
 }
 
 void GnomeShellSource::onShellOwnerChanged(const QString&, const QString&, const QString& newOwner) {

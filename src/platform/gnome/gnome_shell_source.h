@@ -43,6 +43,8 @@ class GnomeShellSource final : public QObject, public ActivationSource {
     GnomeShellSource(QDBusConnection bus, std::ostream& warnings);
     bool subscribe(std::string& error);
     bool fromShell(const QDBusMessage& message);
+    // What the extension says has the focus now.
+    std::optional<FocusReport> currentFocus(std::string& error);
     void activate(const FocusReport& report);
 
     QDBusConnection bus_;

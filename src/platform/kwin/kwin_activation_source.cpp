@@ -17,6 +17,7 @@ namespace {
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
 constexpr std::chrono::milliseconds retryInterval{200};
+constexpr std::chrono::milliseconds pausedRetryInterval{5000};
 
 std::string secondsText(std::chrono::milliseconds duration) {
     char text[32];
@@ -101,11 +102,15 @@ KWinActivationSource::KWinActivationSource(QDBusConnection bus, PrivateFile scri
     goneTimer_ = new QTimer(context_.get());
     goneTimer_->setSingleShot(true);
     QObject::connect(goneTimer_, &QTimer::timeout, context_.get(), [this] {
+        // The record stays and the tray goes on; the script is loaded again
+        // whenever a KWin takes the name and will run it.
         if (kwinOwner_.isEmpty())
-            giveUp("Kestrelbay: KWin left the session bus and did not come back within " +
-                   secondsText(options_.goneTimeout) + "; application switches cannot be recorded any more");
+            pause("Kestrelbay: KWin left the session bus and has not come back within " +
+                  secondsText(options_.goneTimeout) +
+                  "; recording is paused until it is back, and the events so far are kept");
         else
-            giveUp("Kestrelbay: KWin restarted but would not run our script: " + lastLoadError_);
+            pause("Kestrelbay: KWin restarted but would not run our script (" + lastLoadError_ +
+                  "); recording is paused while Kestrelbay keeps trying, and the events so far are kept");
     });
     retryTimer_ = new QTimer(context_.get());
     retryTimer_->setSingleShot(true);
@@ -163,8 +168,10 @@ void KWinActivationSource::onOwnerChanged(const QString& owner) {
         return;
     }
     warnings_ << "Kestrelbay: KWin restarted; loading our script into it again\n" << std::flush;
-    // The restarted KWin may own its name before its scripting is ready.
-    activeIsBaseline_ = false;
+    // A quick restart loses nothing, so the window in front of the new KWin
+    // counts; after a pause nobody knows when it came to the front, so it is
+    // where recording starts again.
+    activeIsBaseline_ = isPaused();
     goneTimer_->start(options_.goneTimeout);
     retryLoad();
 }
@@ -175,14 +182,9 @@ void KWinActivationSource::retryLoad() {
         goneTimer_->stop();
         return;
     }
-    // Until goneTimer_ ends the wait.
-    retryTimer_->start(retryInterval);
-}
-
-void KWinActivationSource::giveUp(const std::string& message) {
-    retryTimer_->stop();
-    goneTimer_->stop();
-    lose(message);
+    // Often at first, while a restarting KWin readies its scripting; seldom
+    // once the user has been told.
+    retryTimer_->start(isPaused() ? pausedRetryInterval : retryInterval);
 }
 
 bool KWinActivationSource::handle(const QDBusMessage& message) {
@@ -203,6 +205,7 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
         scriptReady_ = true;
         if (readyWait_)
             readyWait_->quit();
+        resume("Kestrelbay: KWin runs our script again; recording goes on");
         return true;
     }
     const std::optional<KWinWindow> window = kwinWindowFrom(message.arguments());

@@ -39,7 +39,7 @@ class KWinActivationSource final : public ActivationSource {
   public:
     struct Options {
         // How long org.kde.KWin may stay without an owner (or a new owner may
-        // refuse our script) before the source gives up.
+        // refuse our script) before the source says it paused.
         std::chrono::milliseconds goneTimeout = std::chrono::seconds(10);
         // How long a loaded script may take to report that it runs.
         std::chrono::milliseconds readyTimeout = std::chrono::seconds(20);
@@ -72,7 +72,6 @@ class KWinActivationSource final : public ActivationSource {
     void unload();
     void onOwnerChanged(const QString& owner);
     void retryLoad();
-    void giveUp(const std::string& message);
     // Whether the call is ours to handle; replies to it.
     bool handle(const QDBusMessage& message);
     void report(const KWinWindow& window, bool alreadyActive);

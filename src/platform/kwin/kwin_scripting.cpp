@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QThread>
 
 namespace kestrelbay {
 namespace {
@@ -10,6 +11,8 @@ const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString scriptingPath = QStringLiteral("/Scripting");
 const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString scriptInterface = QStringLiteral("org.kde.kwin.Script");
+constexpr int refusedLoadAttempts = 40;
+constexpr unsigned long refusedLoadPauseMs = 50;
 
 std::string describe(const QDBusMessage& reply) {
     return (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
