@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A long run of the real binary on a private desktop: 100,000 application
 switches, one at a time, each waited for on Kestrelbay's standard output,
 with its resident memory and open file descriptors sampled along the way,
@@ -12,242 +12,50 @@ first; the sway soak runs as root, sway itself as nobody):
 Goals: RSS within 1 MiB of its value after the first 1,000 switches, no
 growth in descriptors or X resources, every switch printed.
 """
-import argparse
 import os
 import queue
-import re
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-sys.path.insert(0, os.path.join(ROOT, "scripts", "lib"))
-sys.path.insert(0, os.path.join(ROOT, "bench", "wayland"))
-import run_bench as wayland_bench  # noqa: E402
-from virtual_desktop import VirtualDesktop  # noqa: E402
-
-# Per-client counts that xrestop prints; the byte totals are estimates, shown beside them.
-X_COUNTS = ("windows", "GCs", "fonts", "pixmaps", "pictures", "glyphsets", "colormaps", "passive grabs",
-            "cursors", "unknowns")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from bench_env import argument_parser, built_programs  # noqa: E402
+from bench_report import table  # noqa: E402
+from bench_sessions import SwaySession, X11Session  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from sampling import open_fds, status_kib  # noqa: E402
 
 
-class Driver:
-    """tests/x11's x11_driver: maps stand-in windows and activates them through openbox."""
-
-    def __init__(self, path, desktop):
-        self.process = desktop.spawn([path, desktop.display], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, bufsize=1)
-
-    def __call__(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        return self.process.stdout.readline().strip()
-
-
-def x_clients(desktop):
-    """res_base -> {count name: value} for every client of the X server."""
-    out = desktop.run(["xrestop", "-b", "-m", "1"], timeout=30).stdout
-    clients, current = {}, None
-    for line in out.splitlines():
-        if not line.startswith("\t"):
-            current = None
-            continue
-        key, _, value = line.strip().partition(":")
-        key, value = key.strip(), value.strip().lstrip("~")
-        if key == "res_base":
-            current = clients.setdefault(int(value, 16) if value.startswith("0x") else int(value), {})
-        elif current is not None and key in X_COUNTS + ("total bytes",):
-            current[key] = int(value)
-    return clients
-
-
-def status_kib(pid, key):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
+def next_line(source, timeout):
+    """Kestrelbay's next line; "" when none came in time, None once its output has ended."""
+    try:
+        return source.get(timeout)[1]
+    except queue.Empty:
+        return ""
+    except EOFError:
+        return None
 
 
 def sample(pid, done, seconds):
-    return {"switches": done, "seconds": seconds, "rss_kib": status_kib(pid, "VmRSS"),
-            "fds": len(os.listdir(f"/proc/{pid}/fd"))}
-
-
-class X11Session:
-    """Xvfb, openbox and trayer; three stand-in windows activated through openbox."""
-
-    label = "Xvfb with openbox and trayer"
-
-    def __init__(self, build_dir):
-        self.driver_path = os.path.join(build_dir, "bin", "x11_driver")
-        self.desktop = None
-
-    def required(self):
-        return [self.driver_path]
-
-    def start(self):
-        self.desktop = VirtualDesktop(width=800, height=600, tray=True).start()
-        self.drive = Driver(self.driver_path, self.desktop)
-        self.names = {}
-        for instance, name in (("alpha", "Alpha"), ("beta", "Beta"), ("gamma", "Gamma")):
-            self.names[int(self.drive(f"map {instance} {name}"))] = name
-        self.windows = list(self.names)
-        self.drive(f"activate {self.windows[0]}")
-        self.drive("sync")
-        self.before = set(x_clients(self.desktop))
-        self.home = self.desktop.home
-        return self.desktop.env(LANG="C.UTF-8", TZ="UTC")
-
-    def started(self):
-        self.desktop.wait_for(lambda: self.desktop.tray_icon("kestrelbay"), 30, "the tray icon to dock")
-        # Our connections are the clients that appeared when Kestrelbay started.
-        self.ours = set(x_clients(self.desktop)) - self.before
-
-    def switch(self, index):
-        target = self.windows[index % len(self.windows)]
-        self.drive(f"activate {target}")
-        return self.names[target]
-
-    def sample(self, pid):
-        clients = x_clients(self.desktop)
-        counts = {key: sum(clients.get(base, {}).get(key, 0) for base in self.ours) for key in X_COUNTS}
-        return {
-            "resources": sum(counts.values()),
-            "resources_text": f"{sum(counts.values())}, ~{sum(clients.get(b, {}).get('total bytes', 0) for b in self.ours):,} B",
-            "detail": counts,
-            "connections": sum(1 for base in self.ours if base in clients),
-        }
-
-    resources_heading = "X resources (count, bytes)"
-    resources_goal = "no growth in X resources"
-
-    def notes(self, samples):
-        detail = ", ".join(f"{key} {value}" for key, value in samples[-1]["detail"].items() if value)
-        return (f"The X resources are those of Kestrelbay's {samples[0]['connections']} connections (its "
-                f"watcher's and Qt's), per `xrestop -b`.", f"X resources at the end, by kind: {detail}.")
-
-    def stop(self):
-        if self.desktop:
-            self.desktop.stop()
-
-
-class SwaySession:
-    """Headless sway (as nobody) with a tray watcher on a private bus; three
-    toplevels of tests/wayland's client, focused through sway's IPC."""
-
-    label = "headless sway with a D-Bus tray watcher"
-
-    def __init__(self, build_dir):
-        self.client_path = os.path.join(build_dir, "bin", "wayland_test_client")
-        self.children = []
-        self.sway = None
-        self.home = tempfile.mkdtemp(prefix="kestrelbay-soak-")
-        self.runtime = tempfile.mkdtemp(prefix="kestrelbay-soak-sway-")
-
-    def required(self):
-        return [self.client_path]
-
-    def start(self):
-        if os.geteuid() != 0:
-            raise SystemExit("the sway soak runs as root: sway itself runs as nobody")
-        self.log = open(os.path.join(self.home, "sway.log"), "w")
-        self.sway, wayland, ipc_path = wayland_bench.start_sway(self.runtime, self.log)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "LANG": "C.UTF-8", "TZ": "UTC",
-               "XDG_CONFIG_HOME": os.path.join(self.home, "config"), "XDG_DATA_HOME": os.path.join(self.home, "data"),
-               "XDG_CACHE_HOME": os.path.join(self.home, "cache"), "XDG_RUNTIME_DIR": self.runtime,
-               "XDG_DATA_DIRS": "/usr/local/share:/usr/share", "XDG_CONFIG_DIRS": "/etc/xdg",
-               "WAYLAND_DISPLAY": wayland, "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway",
-               "SWAYSOCK": ipc_path, "QT_QPA_PLATFORM": "wayland"}
-        tray = wayland_bench.TrayBus(env)
-        self.children.append(tray)
-        env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
-        self.client = wayland_bench.Client(self.client_path, env)
-        self.children.append(self.client)
-        self.names = ["Alpha", "Beta", "Gamma"]
-        for name in self.names:
-            self.client.open(name.lower(), name)
-        self.client.drain()
-        self.ipc = wayland_bench.SwayIpc(ipc_path)
-        self.ipc.run(self.focus(self.names[0]))
-        return env
-
-    @staticmethod
-    def focus(name):
-        return f'[app_id="^{name}$"] focus'
-
-    def started(self):
-        pass
-
-    def switch(self, index):
-        name = self.names[index % len(self.names)]
-        self.ipc.run(self.focus(name))
-        return name
-
-    def sample(self, pid):
-        # Our side of the Wayland and D-Bus connections shows in our own
-        # descriptors and memory; sway's memory shows what it keeps for us.
-        return {"resources": wayland_bench.status(self.sway.pid, "VmRSS"),
-                "resources_text": f"{wayland_bench.status(self.sway.pid, 'VmRSS') / 1024:.2f} MiB",
-                "threads": len(os.listdir(f"/proc/{pid}/task"))}
-
-    resources_heading = "sway's RSS"
-    resources_goal = None
-
-    def notes(self, samples):
-        return (f"sway {sway_version()} runs as nobody with the pixman renderer; Kestrelbay is a Qt Wayland "
-                f"client with its icon on a private bus's StatusNotifierWatcher. Kestrelbay's threads: "
-                f"{samples[0]['threads']} → {samples[-1]['threads']}.", "")
-
-    def stop(self):
-        for child in reversed(self.children):
-            child.stop()
-        if self.sway:
-            self.sway.terminate()
-            self.sway.wait(10)
-        shutil.rmtree(self.home, ignore_errors=True)
-        shutil.rmtree(self.runtime, ignore_errors=True)
-
-
-def sway_version():
-    out = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout
-    match = re.search(r"(\d+\.\d+(\.\d+)?)", out)
-    return match.group(1) if match else "?"
+    return {"switches": done, "seconds": seconds, "rss_kib": status_kib(pid, "VmRSS"), "fds": open_fds(pid)}
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
+    parser = argument_parser(switches=100000)
     parser.add_argument("--desktop", choices=("x11", "sway"), default="x11")
-    parser.add_argument("--switches", type=int, default=100000)
     parser.add_argument("--every", type=int, default=10000)
-    parser.add_argument("--write", default="")
     args = parser.parse_args()
 
-    binary = os.path.join(args.build_dir, "bin", "kestrelbay")
+    (binary,) = built_programs(args.build_dir, "kestrelbay")
     session = (X11Session if args.desktop == "x11" else SwaySession)(args.build_dir)
-    for path in [binary] + session.required():
-        if not os.access(path, os.X_OK):
-            raise SystemExit(f"{path} is missing: build first")
 
     load = os.getloadavg()[0]
+    app = None
     try:
         env = session.start()
-        lines = queue.Queue()
         stderr_path = os.path.join(session.home, "kestrelbay.stderr")
         with open(stderr_path, "w") as stderr:
-            app = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=stderr, text=True, bufsize=1)
-
-        def read():
-            for line in app.stdout:
-                lines.put(line.rstrip("\n"))
-            lines.put(None)
-
-        threading.Thread(target=read, daemon=True).start()
-        if lines.get(timeout=30) != "Kestrelbay: Monitoring started":
+            app = LineSource.run([binary], env, stderr=stderr)
+        if next_line(app, 30) != "Kestrelbay: Monitoring started":
             raise SystemExit("Kestrelbay did not start")
         session.started()
 
@@ -256,10 +64,7 @@ def main():
         for done in range(1, args.switches + 1):
             # Round robin over three applications: every request is a switch.
             expected = "Kestrelbay: " + session.switch(done)
-            try:
-                line = lines.get(timeout=10)
-            except queue.Empty:
-                line = ""
+            line = next_line(app, 10)
             if line is None:
                 raise SystemExit(f"Kestrelbay ended after {done - 1} switches; see {stderr_path}")
             if not line:
@@ -267,15 +72,15 @@ def main():
             elif line.removesuffix(" *") != expected:
                 wrong.append((done, line, expected))
             if done == 1000 or done % args.every == 0:
-                row = sample(app.pid, done, time.monotonic() - started)
-                row.update(session.sample(app.pid))
+                row = sample(app.process.pid, done, time.monotonic() - started)
+                row.update(session.sample(app.process.pid))
                 samples.append(row)
                 print(f"{done:>7} switches  {row['seconds']:7.0f} s  RSS {row['rss_kib'] / 1024:6.2f} MiB  "
                       f"fds {row['fds']:3}  {session.resources_heading} {row['resources_text']}  "
                       f"missed {missed}  wrong {len(wrong)}", flush=True)
-        app.terminate()
-        app.wait(10)
     finally:
+        if app:
+            app.stop()
         session.stop()
 
     base = samples[0]
@@ -291,14 +96,12 @@ def main():
     if session.resources_goal:
         verdicts.append((session.resources_goal, f"{base['resources']} → {samples[-1]['resources']}",
                          max(row["resources"] for row in samples) <= base["resources"]))
-    table = [f"| switches | elapsed | RSS | open fds | {session.resources_heading} |", "|---|---|---|---|---|"]
-    for row in samples:
-        table.append(f"| {row['switches']:,} | {row['seconds']:.0f} s | {row['rss_kib'] / 1024:.2f} MiB | "
-                     f"{row['fds']} | {row['resources_text']} |")
-    goals = ["| goal | measured | met |", "|---|---|---|"]
-    goals += [f"| {what} | {value} | {'yes' if ok else 'NO'} |" for what, value, ok in verdicts]
+    growth = table(["switches", "elapsed", "RSS", "open fds", session.resources_heading],
+                   [(f"{row['switches']:,}", f"{row['seconds']:.0f} s", f"{row['rss_kib'] / 1024:.2f} MiB",
+                     f"{row['fds']}", row["resources_text"]) for row in samples])
+    goals = table(["goal", "measured", "met"], [(what, value, "yes" if ok else "NO") for what, value, ok in verdicts])
     setup, closing = session.notes(samples)
-    report = "\n".join(table) + "\n\n" + "\n".join(goals) + "\n"
+    report = growth + "\n\n" + goals + "\n"
     if closing:
         report += "\n" + closing + "\n"
     for done, line, expected in wrong[:10]:

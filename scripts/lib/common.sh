@@ -1,6 +1,17 @@
 # Shared by scripts/run and scripts/test: the Debian packages the project
 # needs, and a quiet, idempotent way to install the missing ones.
 
+. "$(dirname "${BASH_SOURCE[0]}")/debian_suites.sh"
+
+# The row of the Debian these lists are for: the system's own, or the one
+# scripts/debian builds a chroot of. A release newer than the table gets the
+# newest row's package names.
+debian_target_row() {
+  local codename=${KESTRELBAY_DEBIAN_CODENAME:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
+  debian_suite_row codename "$codename" || echo "${DEBIAN_SUITES[${#DEBIAN_SUITES[@]} - 1]}"
+}
+read -r _ _ _ _ _ _ _ TRAY_PACKAGE TESTED_COMPOSITORS <<<"$(debian_target_row)"
+
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
@@ -15,7 +26,7 @@ BUILD_PACKAGES=(
   dpkg-dev
 )
 DEMO_PACKAGES=(
-  xvfb xauth openbox xdotool x11-utils trayer imagemagick
+  xvfb xauth openbox xdotool x11-utils "$TRAY_PACKAGE" imagemagick
   fonts-noto-color-emoji fonts-dejavu-core
 )
 TEST_PACKAGES=(
@@ -31,6 +42,26 @@ TEST_PACKAGES=(
   # Kestrelbay's own alerts there need Qt's Wayland platform.
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
 )
+# The packages of each compositor a suite's row names. Mir runs on its virtual
+# display platform, which renders with Mesa's EGL in software, with evdev
+# input finding no devices.
+declare -A COMPOSITOR_PACKAGE_SETS=(
+  [labwc]="labwc"
+  [mir]="mir-demos mir-platform-graphics-virtual mir-platform-rendering-egl-generic mir-platform-input-evdev10
+         libegl-mesa0 libgl1-mesa-dri"
+)
+COMPOSITOR_PACKAGES=()
+for compositor in ${TESTED_COMPOSITORS//,/ }; do
+  # shellcheck disable=SC2206 # a set is a list of words
+  [ "$compositor" = - ] || COMPOSITOR_PACKAGES+=(${COMPOSITOR_PACKAGE_SETS[$compositor]})
+done
+unset compositor
+TEST_PACKAGES+=("${COMPOSITOR_PACKAGES[@]}")
+
+# Every Python script runs under Debian's own interpreter (package python3):
+# the tray watcher and the GNOME test need its GObject bindings (python3-gi),
+# which a python3 found earlier on PATH (pyenv's, say) may lack.
+PYTHON=/usr/bin/python3
 # scripts/fuzz: libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # bench/soak: the X server's per-client resource counts.
@@ -83,7 +114,15 @@ apt_get_waiting() {
   done
 }
 
+# build_preset PRESET [TARGET...]: configures and builds the preset, or only
+# the targets named (scripts/run needs the application, not the test suite).
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build --preset "$preset" --target "$@"
+  else
+    cmake --build --preset "$preset"
+  fi
 }

@@ -2,11 +2,11 @@
 private virtual desktop, through its tray icon, menu, windows and dialogs."""
 
 import os
-import queue
 import subprocess
-import threading
 import time
 
+from line_source import LineSource
+from processes import stop_process
 from virtual_desktop import VirtualDesktop
 
 APP_ID = "com.kestrelbay.Kestrelbay"
@@ -40,13 +40,20 @@ class KestrelbaySession:
         self.demo_window = demo_window
         self.desktop = desktop or VirtualDesktop()
         self.process = None
-        self.lines = queue.Queue()
-        self.stdout = []
+        self.output = None
         self.windows = {}
         self.stderr_path = None
 
     # -- lifecycle ---------------------------------------------------------
     def start(self, **env):
+        try:
+            return self._start(**env)
+        except BaseException:
+            # The desktop and the utility would otherwise outlive the failed setup.
+            self.stop()
+            raise
+
+    def _start(self, **env):
         self.desktop.start()
         self._write_demo_entries()
         environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)
@@ -55,7 +62,7 @@ class KestrelbaySession:
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen([self.binary], env=environment, stdout=subprocess.PIPE,
                                             stderr=stderr, text=True, bufsize=1)
-        threading.Thread(target=self._read, daemon=True).start()
+        self.output = LineSource(self.process.stdout)
         self.expect_line("Kestrelbay: Monitoring started")
         self.desktop.wait_for(lambda: self.desktop.tray_icon("kestrelbay"), 15, "the tray icon to dock")
         return self
@@ -65,18 +72,8 @@ class KestrelbaySession:
             return f.read()
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.desktop.stop()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line.rstrip("\n"))
 
     def _write_demo_entries(self):
         folder = os.path.join(self.desktop.env()["XDG_DATA_HOME"], "applications")
@@ -88,25 +85,14 @@ class KestrelbaySession:
 
     # -- standard output ---------------------------------------------------
     def expect_line(self, text, timeout=10):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                line = self.lines.get(timeout=max(0.01, deadline - time.monotonic()))
-            except queue.Empty:
-                break
-            self.stdout.append(line)
-            if line == text:
-                return line
-        raise AssertionError(f"no line {text!r} on stdout; seen: {self.stdout}")
+        if self.output.wait_for(lambda line: line == text, timeout)[1] is None:
+            raise AssertionError(f"no line {text!r} on stdout; seen: {self.output.history}")
+        return text
 
     def drain_lines(self, settle=0.5):
         """Lines printed so far, after a short quiet spell."""
         time.sleep(settle)
-        while True:
-            try:
-                self.stdout.append(self.lines.get_nowait())
-            except queue.Empty:
-                return list(self.stdout)
+        return self.output.lines()
 
     # -- demo applications ---------------------------------------------------
     def open_demo_app(self, desktop_id, colour="3b6ea5", x=80, y=80):
@@ -129,15 +115,22 @@ class KestrelbaySession:
         return self.desktop.wait_for(lambda: self.desktop.top_level_windows() - before, 5, "the menu to open")
 
     def choose(self, title):
-        menu = sorted(self.open_menu())[0]
+        self.open_menu_and_walk_to(title)
+        self.press_return()
+
+    def open_menu_and_walk_to(self, title):
+        """Opens the tray menu and moves its highlight to `title`."""
+        self._menu = sorted(self.open_menu())[0]
         steps = MENU_ITEMS.index(title) + 1
         # Sent to the menu's window rather than typed: the window exists a
         # moment before the menu is mapped and holds the keyboard, and keys
         # typed meanwhile go to the focused application. Qt hands keys that
-        # reach any of its windows to the open menu, in order. The menu acts
-        # on Return's press and destroys its window, so no release follows.
-        self.desktop.xdotool("key", "--window", menu, "--delay", "60", *(["Down"] * steps))
-        self.desktop.xdotool("keydown", "--window", menu, "Return")
+        # reach any of its windows to the open menu, in order.
+        self.desktop.xdotool("key", "--window", self._menu, "--delay", "60", *(["Down"] * steps))
+
+    def press_return(self):
+        # The menu acts on Return's press and destroys its window, so no release follows.
+        self.desktop.xdotool("keydown", "--window", self._menu, "Return")
 
     def export_through_menu(self, path):
         """Exports through the menu and the save dialog to `path`; the id of

@@ -1,8 +1,10 @@
 """A private X11 desktop for demos and end-to-end tests.
 
 Starts Xvfb on a free display (chosen by the server itself through
--displayfd), a window manager and, if asked, a system tray host, and stops
-exactly those processes by pid. Nothing here touches the user's own desktop.
+-displayfd), a window manager and, if asked, a system tray host (trayer, or
+stalonetray where trayer is not installed: Debian dropped trayer after 13),
+and stops exactly those processes by pid, also when the setup fails part-way.
+Nothing here touches the user's own desktop.
 """
 
 import os
@@ -10,7 +12,9 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
+
+from processes import stop_process
+from waiting import wait_for
 
 
 class VirtualDesktop:
@@ -22,8 +26,29 @@ class VirtualDesktop:
         self.processes = []
         self.home = None
 
+    # WM_CLASS instance of the window that holds the docked icons, per tray host.
+    TRAY_HOSTS = {
+        "trayer": (["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                    "--height", "28", "--transparent", "false", "--tint", "0x303030", "--SetDockType", "true",
+                    "--expand", "false"], "panel"),
+        "stalonetray": (["stalonetray", "--config", "/dev/null", "--window-type", "dock", "--geometry", "1x1-0+0",
+                         "--grow-gravity", "NE", "--icon-size", "24", "--background", "#303030"], "stalonetray"),
+    }
+
+    @staticmethod
+    def tray_host():
+        return "trayer" if shutil.which("trayer") else "stalonetray"
+
     # -- lifecycle ---------------------------------------------------------
     def start(self):
+        try:
+            return self._start()
+        except BaseException:
+            # Whatever already runs would otherwise outlive the failed setup.
+            self.stop()
+            raise
+
+    def _start(self):
         self.home = tempfile.mkdtemp(prefix="kestrelbay-desktop-")
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
@@ -43,21 +68,13 @@ class VirtualDesktop:
         self.spawn(["openbox", "--sm-disable"])
         self.wait_for(lambda: self._wm_ready(), 10, "the window manager to start")
         if self.tray:
-            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                        "--width", "120", "--height", "28", "--transparent", "false", "--tint", "0x303030",
-                        "--SetDockType", "true", "--expand", "false"])
+            self.spawn(self.TRAY_HOSTS[self.tray_host()][0])
             self.wait_for(lambda: self._tray_ready(), 10, "the tray host to start")
         return self
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop_process(process, 5)
         self.processes.clear()
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
@@ -109,7 +126,8 @@ class VirtualDesktop:
         """Centre (x, y) of the tray icon docked by the program whose WM_CLASS
         instance is given, or None while it is not docked."""
         tree = self.run(["xwininfo", "-root", "-tree"], check=False).stdout
-        panel = tree.find('"panel": ("panel" "trayer")')
+        host = self.TRAY_HOSTS[self.tray_host()][1]
+        panel = tree.find(f'("{host}" "')
         if panel < 0:
             return None
         pattern = re.compile(r'0x[0-9a-f]+ "[^"]*": \("' + re.escape(instance) +
@@ -128,21 +146,15 @@ class VirtualDesktop:
     def screenshot(self, path):
         self.run(["import", "-window", "root", path], timeout=30)
 
-    @staticmethod
-    def wait_for(predicate, timeout, what):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = predicate()
-            if result:
-                return result
-            time.sleep(0.05)
-        raise TimeoutError(f"timed out waiting for {what}")
+    # Kept on the class: the demo and the tests wait through the desktop they hold.
+    wait_for = staticmethod(wait_for)
 
     def _wm_ready(self):
         out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
         return "window id" in out
 
     def _tray_ready(self):
-        # trayer maps its panel (instance name "panel") once it hosts icons.
-        out = self.run(["xdotool", "search", "--classname", "panel"], check=False).stdout
+        # The tray host's window that holds the icons exists once it has taken the tray.
+        host = self.TRAY_HOSTS[self.tray_host()][1]
+        out = self.run(["xdotool", "search", "--classname", host], check=False).stdout
         return bool(out.strip())

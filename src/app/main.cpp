@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
 
     // A reader that closed our stdout must not take the whole utility down.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before anything is set up in the desktop: a signal then must not skip the tidying up.
+    QuitOnSignals quitOnSignals;
 
     if (const std::optional<int> exitCode = answerCommandLine(argc, argv))
         return *exitCode;
@@ -67,7 +69,7 @@ int main(int argc, char* argv[]) {
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     app = std::make_unique<ParvaneApp>(
         PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
-    QuitOnSignals quitOnSignals;
+    quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;
     choice.source->run({
@@ -95,5 +97,6 @@ int main(int argc, char* argv[]) {
     app.reset();
     choice.source.reset();
     instance.reset();
+    quitOnSignals.stop();
     return gui.endAfterLoop(status);
 }

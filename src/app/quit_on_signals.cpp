@@ -30,13 +30,6 @@ void onSignal(int signalNumber) {
 QuitOnSignals::QuitOnSignals() {
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot create the signal pipe");
-    notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [] {
-        char bytes[16];
-        while (read(pipeFds[0], bytes, sizeof bytes) > 0) {
-        }
-        QCoreApplication::quit();
-    });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -45,7 +38,20 @@ QuitOnSignals::QuitOnSignals() {
         sigaction(signalNumber, &action, nullptr);
 }
 
-QuitOnSignals::~QuitOnSignals() {
+void QuitOnSignals::endEventLoopOnSignal() {
+    // A byte already in the pipe makes it readable at once: the loop ends as soon as it runs.
+    notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [] {
+        char bytes[16];
+        while (read(pipeFds[0], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+}
+
+void QuitOnSignals::stop() {
+    if (pipeFds[0] < 0)
+        return;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -54,6 +60,10 @@ QuitOnSignals::~QuitOnSignals() {
     notifier_.reset();
     for (int& fd : pipeFds)
         close(std::exchange(fd, -1));
+}
+
+QuitOnSignals::~QuitOnSignals() {
+    stop();
 }
 
 } // namespace kestrelbay

@@ -9,14 +9,22 @@ namespace kestrelbay {
 // Turns SIGTERM and SIGINT into a normal end of the Qt event loop, so that
 // every destructor runs (a source may have something to take back from the
 // desktop, such as a loaded KWin script). The handler only writes to a
-// pipe; the loop reads it. Needs the QCoreApplication; one at a time.
+// pipe; the loop reads it. Made first thing in main: a signal that comes
+// while the source is chosen or set up waits in the pipe instead of killing
+// the process half-way. One at a time.
 class QuitOnSignals {
   public:
     QuitOnSignals();
     QuitOnSignals(const QuitOnSignals&) = delete;
     QuitOnSignals& operator=(const QuitOnSignals&) = delete;
-    // Restores the default handlers: a second signal while tidying up ends the process.
     ~QuitOnSignals();
+
+    // From now on a signal, or one caught before, ends the event loop. Needs
+    // the QCoreApplication.
+    void endEventLoopOnSignal();
+    // Back to the default handlers, before the QCoreApplication goes: a
+    // signal after this ends the process at once.
+    void stop();
 
   private:
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -5,13 +5,13 @@
 #include "window/focus_steal_window.h"
 #include "window/focus_window_layout.h"
 #include "window/report_text.h"
+#include "window/shown_report.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace kestrelbay {
@@ -22,6 +22,9 @@ constexpr int focusStealLifetimeMs = 1000;
 
 void styleTextView(QPlainTextEdit& view, const QPalette& windowPalette) {
     view.setReadOnly(true);
+    // Refreshes edit the document in place; kept, their steps would pile up
+    // for an undo that a read-only report never offers.
+    view.setUndoRedoEnabled(false);
     view.setFrameShape(QFrame::NoFrame);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -79,11 +82,10 @@ void FocusWindow::setupUI() {
 void FocusWindow::startRefreshTimer() {
     refreshTimer_ = std::make_unique<QTimer>();
     refreshTimer_->setInterval(refreshIntervalMs);
-    connect(refreshTimer_.get(), &QTimer::timeout, this, [this] {
-        // Posted to this window, so a window destroyed before the call runs
-        // simply never gets it.
-        QMetaObject::invokeMethod(this, &FocusWindow::refreshContent, Qt::QueuedConnection);
-    });
+    // Called straight from the tick, already on this thread: a posted call
+    // would wake the event loop a second time for nothing. The timer goes
+    // with this window, so no tick reaches a window that is gone.
+    connect(refreshTimer_.get(), &QTimer::timeout, this, &FocusWindow::refreshContent);
     refreshTimer_->start();
 }
 
@@ -91,8 +93,7 @@ void FocusWindow::refreshContent() {
     const auto monitor = monitor_.lock();
     if (!monitor || !textView_)
         return;
-    textView_->setPlainText(QString::fromStdString(reportText(*monitor)));
-    textView_->verticalScrollBar()->setValue(textView_->verticalScrollBar()->minimum());
+    shownReport_.show(*textView_, reportText(*monitor));
 }
 
 void FocusWindow::clearEvents() {

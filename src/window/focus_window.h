@@ -2,6 +2,7 @@
 
 #include "core/simple_focus_monitor.h"
 #include "export/export_services.h"
+#include "window/shown_report.h"
 
 #include <QWidget>
 
@@ -55,6 +56,7 @@ class FocusWindow : public QWidget {
     ExportServices services_;
     // The controls are children of this widget, which deletes them.
     QPlainTextEdit* textView_ = nullptr;
+    ShownReport shownReport_;
     QFrame* separator_ = nullptr;
     std::array<QPushButton*, 3> buttons_{};
     std::unique_ptr<QTimer> refreshTimer_;

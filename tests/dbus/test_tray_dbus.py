@@ -15,12 +15,13 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "lib"))
-sys.path.insert(0, HERE)
-from virtual_desktop import VirtualDesktop  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from headless_sway import HeadlessSway  # noqa: E402
 from private_bus import PrivateBus  # noqa: E402
-from gi.repository import GLib  # noqa: E402
+from processes import stop_process  # noqa: E402
+from virtual_desktop import VirtualDesktop  # noqa: E402
+from waiting import wait_for  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 
 BINARY = DEMO_WINDOW = None
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -98,13 +99,30 @@ class App:
         return found.stdout.split()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process, 20)
+
+
+class BusConnection:
+    """A client connection to the private bus, asking as a desktop's panel would."""
+
+    def __init__(self, address):
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def close(self):
+        self.connection.close_sync(None)
+
+    def call(self, name, path, interface, method, args=None, reply_type=None):
+        reply = self.connection.call_sync(name, path, interface, method, args,
+                                          GLib.VariantType(reply_type) if reply_type else None,
+                                          Gio.DBusCallFlags.NONE, 10000, None)
+        return reply.unpack() if reply is not None else None
+
+    def property(self, name, path, interface, prop):
+        (value,) = self.call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                             GLib.Variant("(ss)", (interface, prop)), "(v)")
+        return value
 
 
 class DesktopTest(unittest.TestCase):
@@ -123,10 +141,12 @@ class DesktopTest(unittest.TestCase):
         self.bus = None
         env = {"LANG": "en_US.UTF-8", "LC_ALL": "", "LC_TIME": "", "TZ": "UTC"}
         if self.with_bus:
-            self.bus = PrivateBus()
-            self.addCleanup(self.bus.stop)
-            self.bus.start_watcher()
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+            private = PrivateBus()
+            self.addCleanup(private.stop)
+            private.start_watcher()
+            env["DBUS_SESSION_BUS_ADDRESS"] = private.address
+            self.bus = BusConnection(private.address)
+            self.addCleanup(self.bus.close)
         self.env = self.desktop.env(**env)
 
     def tearDown(self):
@@ -259,56 +279,23 @@ class WithoutASessionBus(DesktopTest):
 
 
 class SwayDesktop:
-    """A private headless sway, run as nobody (sway 1.7 refuses root) in a
-    0700 runtime folder of its own; Kestrelbay runs on it through Qt's wayland
+    """A private headless sway; Kestrelbay runs on it through Qt's wayland
     platform. The same interface as VirtualDesktop, as far as these tests use it."""
 
-    READY = """#!/bin/sh
-printf '%s %s\\n' "$WAYLAND_DISPLAY" "$SWAYSOCK" > "$XDG_RUNTIME_DIR/ready.tmp"
-mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"
-"""
-
     def start(self):
-        self.home = tempfile.mkdtemp(prefix="kestrelbay-sway-")
-        self.runtime = os.path.join(self.home, "sway-runtime")
-        os.mkdir(self.runtime, 0o700)
-        with open(os.path.join(self.runtime, "ready.sh"), "w") as f:
-            f.write(self.READY)
-        with open(os.path.join(self.runtime, "config"), "w") as f:
-            f.write(f"xwayland disable\nexec {self.runtime}/ready.sh\n")
-        os.chmod(os.path.join(self.runtime, "ready.sh"), 0o755)
-        for name in ("", "ready.sh", "config"):
-            os.chown(os.path.join(self.runtime, name), 65534, 65534)
-        os.chmod(self.home, 0o755)  # sway's user passes through to its own folder
-        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime, XDG_CONFIG_HOME=self.runtime,
-                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
-        self.log = open(os.path.join(self.home, "sway.log"), "w")
-        self.sway = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c",
-                                      os.path.join(self.runtime, "config")], env=env, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        ready = os.path.join(self.runtime, "ready")
-        self.wait_for(lambda: os.path.exists(ready) or self.sway.poll() is not None, 60, "sway to start")
-        with open(ready) as f:
-            socket, self.ipc = f.read().split()
-        self.socket = os.path.join(self.runtime, socket)
+        self.home = tempfile.mkdtemp(prefix="kestrelbay-sway-user-")
+        self.sway = HeadlessSway().start()
         return self
 
     def stop(self):
-        if self.sway.poll() is None:
-            self.sway.terminate()
-            try:
-                self.sway.wait(10)
-            except subprocess.TimeoutExpired:
-                self.sway.kill()
-                self.sway.wait()
-        self.log.close()
+        self.sway.stop()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def env(self, **extra):
-        private = os.path.join(self.home, "user")
+        private = self.home
         env = dict(os.environ, HOME=private, XDG_CONFIG_HOME=os.path.join(private, ".config"),
                    XDG_DATA_HOME=os.path.join(private, ".local/share"), XDG_CACHE_HOME=os.path.join(private, ".cache"),
-                   XDG_RUNTIME_DIR=os.path.join(private, "runtime"), WAYLAND_DISPLAY=self.socket,
+                   XDG_RUNTIME_DIR=os.path.join(private, "runtime"), WAYLAND_DISPLAY=self.sway.display,
                    XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway", QT_QPA_PLATFORM="wayland",
                    GIO_USE_VFS="local", GSETTINGS_BACKEND="memory")
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
@@ -319,8 +306,8 @@ mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"
 
     def windows_of(self, pid):
         """The ids of the visible windows of the process, as sway's tree says."""
-        tree = json.loads(subprocess.run(["swaymsg", "-s", self.ipc, "-t", "get_tree", "-r"], capture_output=True,
-                                         text=True, timeout=30, check=True).stdout)
+        tree = json.loads(subprocess.run(["swaymsg", "-s", self.sway.ipc, "-t", "get_tree", "-r"],
+                                         capture_output=True, text=True, timeout=30, check=True).stdout)
         found, nodes = [], [tree]
         while nodes:
             node = nodes.pop()
@@ -329,7 +316,7 @@ mv "$XDG_RUNTIME_DIR/ready.tmp" "$XDG_RUNTIME_DIR/ready"
             nodes += node.get("nodes", []) + node.get("floating_nodes", [])
         return found
 
-    wait_for = staticmethod(VirtualDesktop.wait_for)
+    wait_for = staticmethod(wait_for)
 
 
 class TrayOnSway(TrayOverDBus):

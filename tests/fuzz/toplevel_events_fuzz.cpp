@@ -42,7 +42,7 @@ struct Model {
     struct Toplevel {
         std::string appId;
         std::string title;
-        bool activated = false;
+        bool active = false; // activated and not minimised
         bool described = false;
     };
     struct Activation {
@@ -53,6 +53,9 @@ struct Model {
     std::vector<Activation> activations;
     bool starting = true;
     std::optional<RunningApplication> baseline;
+    // Turning active makes a toplevel the front; so does being marked
+    // activated while another one is.
+    std::optional<ForeignToplevelTracker::Handle> front;
 };
 
 } // namespace
@@ -62,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The tracker reports every activation; the source it feeds drops repeats.
     std::vector<RunningApplication> delivered;
     testing::PublishingSource source;
-    source.addObserver([&](const ActivationNotification& notification) { delivered.push_back(*notification.application); });
+    source.addObserver(
+        [&](const ActivationNotification& notification) { delivered.push_back(*notification.application); });
     source.run(nullptr);
-    ForeignToplevelTracker tracker(nameOf, [&](const RunningApplication& identity) { source.publish(identity); });
+    ForeignToplevelTracker tracker(nameOf,
+                                   [&](const RunningApplication& identity) { source.publish(identity); });
     Model model;
     std::uint64_t order = 0;
     std::map<ForeignToplevelTracker::Handle, std::uint64_t> lastActivation;
@@ -80,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tracker.created(handle);
             model.toplevels[handle] = {};
             lastActivation.erase(handle);
+            if (model.front == handle)
+                model.front.reset();
             break;
         case 1:
         case 2: {
@@ -98,16 +105,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3:
         case 4: {
             const bool on = verb % 8 == 3;
-            tracker.activated(handle, on);
+            const bool minimized = input.take<std::uint8_t>() % 4 == 0;
+            tracker.state(handle, on, minimized);
             if (!known)
                 break;
-            if (on && !known->activated) {
+            const bool active = on && !minimized;
+            const bool becameFront = active && (!known->active || model.front != handle);
+            if (!active && model.front == handle)
+                model.front.reset();
+            if (becameFront) {
+                model.front = handle;
                 lastActivation[handle] = ++order;
                 if (!model.starting)
                     model.activations.push_back(
                         {handle, known->described ? std::optional(known->appId) : std::nullopt});
             }
-            known->activated = on;
+            known->active = active;
             break;
         }
         case 5:
@@ -126,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             });
             model.toplevels.erase(handle);
             lastActivation.erase(handle);
+            if (model.front == handle)
+                model.front.reset();
             break;
         case 7:
             if (!model.starting)
@@ -135,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {
                 std::optional<ForeignToplevelTracker::Handle> front;
                 for (const auto& [h, toplevel] : model.toplevels)
-                    if (toplevel.activated && (!front || lastActivation[h] > lastActivation[*front]))
+                    if (toplevel.active && (!front || lastActivation[h] > lastActivation[*front]))
                         front = h;
                 if (front)
                     model.baseline = nameOf(model.toplevels[*front].appId);

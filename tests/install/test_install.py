@@ -18,7 +18,7 @@ EXTENSION_UUID = "kestrelbay@kestrelbay.com"
 # versions it is for: GNOME finds the first as a system extension; Kestrelbay
 # installs the second per user on GNOME 43 and 44.
 EXTENSION_FORMATS = {
-    "gnome-shell/extensions/" + EXTENSION_UUID: (["45", "46", "47", "48", "49"], "export default class"),
+    "gnome-shell/extensions/" + EXTENSION_UUID: (["45", "46", "47", "48", "49", "50", "51"], "export default class"),
     "kestrelbay/gnome-shell/legacy/" + EXTENSION_UUID: (["43", "44"], "function init()"),
 }
 PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]

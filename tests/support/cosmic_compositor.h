@@ -42,9 +42,6 @@ class CosmicCompositor {
 
   private:
     std::string waylandSocket_;
-    int input_ = -1;
-    int output_ = -1;
-    std::string partial_;
     ChildProcess process_;
 };
 

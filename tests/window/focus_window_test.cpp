@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -130,18 +131,39 @@ TEST(FocusWindow, ShowsNothingUntilTheFirstTickThenTheReport) {
                                 deadlineMs));
 }
 
-TEST(FocusWindow, EveryRefreshReturnsToTheTop) {
-    WindowFixture f;
-    for (int i = 0; i < 200; ++i)
-        record(f, i % 2 ? "Editor" : "Mail");
-    const auto window = createEventsWindow(f.monitor, f.services);
-    window->show();
-    window->refreshContent();
-    QScrollBar* bar = window->textView()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    bar->setValue(bar->maximum());
-    window->refreshContent();
-    EXPECT_EQ(bar->value(), bar->minimum());
+// Whether or not the store changed since the last tick, every refresh drops
+// the selection and brings the view back to the top; an unchanged text
+// leaves the document, and so its layout, alone.
+TEST(FocusWindow, EveryRefreshReturnsToTheTopUnselected) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed text" : "unchanged text");
+        WindowFixture f;
+        for (int i = 0; i < 200; ++i)
+            record(f, i % 3 ? "Editor" : "Mail");
+        const auto window = createEventsWindow(f.monitor, f.services);
+        window->show();
+        window->refreshContent();
+        QPlainTextEdit* text = window->textView();
+        QTextCursor selection = text->textCursor();
+        selection.setPosition(30);
+        selection.setPosition(300, QTextCursor::KeepAnchor);
+        text->setTextCursor(selection);
+        QScrollBar* bar = text->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(bar->maximum());
+        if (changed)
+            record(f, "Browser");
+        QSignalSpy edits(text->document(), &QTextDocument::contentsChange);
+
+        window->refreshContent();
+        EXPECT_EQ(text->toPlainText(), reportOf(*f.monitor));
+        EXPECT_FALSE(text->textCursor().hasSelection());
+        EXPECT_EQ(text->textCursor().position(), 0);
+        EXPECT_EQ(bar->value(), bar->minimum());
+        EXPECT_EQ(edits.isEmpty(), !changed);
+        // Edits in place must not pile up for an undo nobody can reach.
+        EXPECT_FALSE(text->document()->isUndoAvailable());
+    }
 }
 
 TEST(FocusWindow, ClearEmptiesTheListAtOnceButKeepsTheLastSwitch) {

@@ -21,7 +21,7 @@ bool ToplevelTable::setActivated(Toplevel& toplevel, bool activated) {
     const bool becameActive = activated && !toplevel.activated;
     toplevel.activated = activated;
     if (becameActive)
-        toplevel.activatedAt = ++activations_;
+        raise(toplevel);
     return becameActive;
 }
 

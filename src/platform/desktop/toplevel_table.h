@@ -35,6 +35,10 @@ class ToplevelTable {
     // Sets the flag; true for an activation, a false→true change. Several
     // toplevels may be activated at once, so only the change counts.
     bool setActivated(Toplevel& toplevel, bool activated);
+    // Makes it the one that became activated last, though its flag did not
+    // change: a compositor may mark a window activated again without
+    // clearing it first.
+    void raise(Toplevel& toplevel) { toplevel.activatedAt = ++activations_; }
     // The app id of the activated toplevel that became activated last: the
     // one in front. None when no toplevel is activated.
     std::optional<std::string> frontAppId() const;

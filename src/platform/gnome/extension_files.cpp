@@ -104,6 +104,10 @@ std::optional<int> newestListedMajor(const fs::path& extensionFolder) {
     return newest;
 }
 
+bool copyFitsShell(const fs::path& extensionFolder, int shellMajor) {
+    return fitsShell(extensionFolder / "metadata.json", shellMajor);
+}
+
 bool matchingCopyInstalled(int major) {
     for (const fs::path& folder : extensionFolders()) {
         const fs::path metadata = folder / extensionUuid / "metadata.json";

@@ -25,6 +25,10 @@ bool listsMajor(const QStringList& shellVersions, int shellMajor);
 // its metadata cannot be read.
 std::optional<int> newestListedMajor(const std::filesystem::path& extensionFolder);
 
+// Whether the copy of the extension in this folder lists this major version
+// of the Shell; false when its metadata cannot be read.
+bool copyFitsShell(const std::filesystem::path& extensionFolder, int shellMajor);
+
 // Whether the copy of our extension that GNOME Shell would load at the next
 // login (the first it finds) lists this major version of the Shell.
 bool matchingCopyInstalled(int shellMajor);

@@ -156,7 +156,11 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     facts.listedDisabled = settings->listedDisabled(extensionUuid);
     facts.userExtensionsOff = settings->userExtensionsOff();
     facts.matchingCopyInstalled = matchingCopyInstalled(major);
-    facts.shellCopyFits = listsMajor(shellVersionsOf(details), major);
+    // GNOME 43 leaves the metadata out of its answer for an extension that
+    // failed to load; the copy it names is on disk.
+    const QString loadedFrom = details.value("path").toString();
+    facts.shellCopyFits = details.contains("shell-version") ? listsMajor(shellVersionsOf(details), major)
+                          : !loadedFrom.isEmpty() && copyFitsShell(loadedFrom.toStdString(), major);
 
     SetupResult result;
     const std::string uuid = extensionUuid;

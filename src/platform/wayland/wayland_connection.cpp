@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kestrelbay {
 namespace {
@@ -48,7 +49,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect(const char* displa
                 std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
+    std::unique_ptr<WaylandConnection> connection(
+        new WaylandConnection(display, displayName ? std::optional<std::string>(displayName) : std::nullopt));
     connection->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(connection->registry_, &Callbacks::registryListener, connection.get());
     if (!connection->roundtrip(error))
@@ -56,7 +58,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect(const char* displa
     return connection;
 }
 
-WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {}
+WaylandConnection::WaylandConnection(wl_display* display, std::optional<std::string> displayName)
+    : display_(display), displayName_(std::move(displayName)) {}
 
 WaylandConnection::~WaylandConnection() {
     if (registry_)
@@ -128,6 +131,19 @@ bool WaylandConnection::dispatchUntil(const std::function<bool()>& done, std::ch
             return false;
     }
     return true;
+}
+
+bool WaylandConnection::dispatchRead(std::string& error) {
+    if (!settled(wl_display_dispatch_pending(display_), error))
+        return false;
+    // Requests the events made (destroying closed handles) must leave now.
+    if (wl_display_flush(display_) < 0 && errno != EAGAIN)
+        return settled(-1, error);
+    return true;
+}
+
+bool WaylandConnection::failed() const {
+    return wl_display_get_error(display_) != 0;
 }
 
 bool WaylandConnection::settled(int result, std::string& error) const {

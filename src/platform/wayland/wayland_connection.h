@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ class WaylandConnection {
 
     wl_display* display() const { return display_; }
     int fileDescriptor() const;
+    // The display asked for at connect(); none for libwayland's default.
+    const std::optional<std::string>& displayName() const { return displayName_; }
 
     // The first global of this interface the compositor advertises, if any.
     const Global* find(std::string_view interface) const;
@@ -50,9 +53,16 @@ class WaylandConnection {
     // Handles events as they come until done() holds or timeout passes.
     bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                        std::string& error);
+    // Handles what another thread has already read into the queue, then
+    // sends the requests those events made: for a source whose socket is
+    // read on a thread of its own.
+    bool dispatchRead(std::string& error);
+    // Whether libwayland has given up on the connection, and why.
+    bool failed() const;
+    std::string failure() const { return connectionError(); }
 
   private:
-    explicit WaylandConnection(wl_display* display);
+    WaylandConnection(wl_display* display, std::optional<std::string> displayName);
     struct Callbacks;
 
     // Whether the connection is still of use after a libwayland call that returned result.
@@ -60,6 +70,7 @@ class WaylandConnection {
     std::string connectionError() const;
 
     wl_display* display_;
+    std::optional<std::string> displayName_;
     wl_registry* registry_ = nullptr;
     std::vector<Global> globals_;
     std::vector<std::uint32_t> bound_;

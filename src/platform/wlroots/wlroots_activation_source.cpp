@@ -2,58 +2,15 @@
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
-#include <wayland-client.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace kestrelbay {
-namespace {
-
-// Versions 1–3 carry everything read here; later ones add events we do not need.
-constexpr std::uint32_t maxManagerVersion = 3;
-
-std::uint32_t idOf(zwlr_foreign_toplevel_handle_v1* handle) {
-    return wl_proxy_get_id(reinterpret_cast<wl_proxy*>(handle));
-}
-
-} // namespace
-
-struct WlrootsActivationSource::Callbacks {
-    static WlrootsActivationSource& self(void* data) { return *static_cast<WlrootsActivationSource*>(data); }
-
-    static void toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
-                         zwlr_foreign_toplevel_handle_v1* handle) {
-        WlrootsActivationSource& source = self(data);
-        source.handles_.insert_or_assign(idOf(handle), handle);
-        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, data);
-        source.tracker_.created(idOf(handle));
-    }
-    static void finished(void* data, zwlr_foreign_toplevel_manager_v1*) {
-        self(data).managerFinished_ = true;
-    }
-
-    static void title(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* text) {
-        self(data).tracker_.title(idOf(handle), text ? text : "");
-    }
-    static void appId(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* text) {
-        self(data).tracker_.appId(idOf(handle), text ? text : "");
-    }
-    static void outputEnter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-    static void outputLeave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
-    static void state(void* data, zwlr_foreign_toplevel_handle_v1* handle, wl_array* states) {
-        self(data).tracker_.activated(idOf(handle),
-                                      arrayHolds(states, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED));
-    }
-    static void done(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
-        self(data).tracker_.done(idOf(handle));
-    }
-    static void closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) { self(data).forget(handle); }
-    static void parent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
-
-    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener{toplevel, finished};
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener{
-        title, appId, outputEnter, outputLeave, state, done, closed, parent, nullptr};
-};
 
 bool WlrootsActivationSource::isOffered(const WaylandConnection& connection) {
     return connection.find(zwlr_foreign_toplevel_manager_v1_interface.name) != nullptr;
@@ -70,59 +27,77 @@ std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const 
 std::unique_ptr<WlrootsActivationSource>
 WlrootsActivationSource::start(std::unique_ptr<WaylandConnection> connection, SocketPoller& poller,
                                std::ostream& /*warnings*/, std::string& error) {
-    const WaylandConnection::Global* manager =
-        connection->find(zwlr_foreign_toplevel_manager_v1_interface.name);
-    if (!manager) {
-        error = std::string("the compositor does not offer ") + protocol;
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        error = std::string("cannot create an eventfd: ") + std::strerror(errno);
         return nullptr;
     }
-    const std::uint32_t version = std::min(manager->version, maxManagerVersion);
     std::unique_ptr<WlrootsActivationSource> source(
-        new WlrootsActivationSource(std::move(connection), poller));
-    source->manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-        source->connection_->bind(*manager, &zwlr_foreign_toplevel_manager_v1_interface, version));
-    zwlr_foreign_toplevel_manager_v1_add_listener(source->manager_, &Callbacks::managerListener,
-                                                  source.get());
-    // The compositor describes every open toplevel right after the bind; the
-    // roundtrip takes all of it in, so the window in front is known.
-    if (!source->connection_->roundtrip(error) || !source->watching(error))
+        new WlrootsActivationSource(connection->displayName(), wakeFd, poller));
+    std::vector<RunningApplication> early;
+    if (!source->open(std::move(connection), error, early))
         return nullptr;
-    source->setBaseline(source->tracker_.startupComplete());
+    for (const RunningApplication& application : early)
+        source->publish(application);
     return source;
 }
 
-WlrootsActivationSource::WlrootsActivationSource(std::unique_ptr<WaylandConnection> connection,
+WlrootsActivationSource::WlrootsActivationSource(std::optional<std::string> displayName, int wakeFd,
                                                  SocketPoller& poller)
-    : SocketActivationSource(poller, "the Wayland compositor"), connection_(std::move(connection)),
-      tracker_([this](const std::string& appId) { return names_(appId); },
-               [this](const RunningApplication& identity) { publish(identity); }) {}
+    : SocketActivationSource(poller, "the Wayland compositor"), displayName_(std::move(displayName)),
+      wakeFd_(wakeFd) {}
 
 WlrootsActivationSource::~WlrootsActivationSource() {
-    for (const auto& [id, handle] : handles_)
-        zwlr_foreign_toplevel_handle_v1_destroy(handle);
-    if (manager_)
-        zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    connection_.reset();
+    close(wakeFd_);
 }
 
-int WlrootsActivationSource::fileDescriptor() const {
-    return connection_->fileDescriptor();
+// The protocol on a new connection, whose first burst is where the source
+// starts from; the switches that followed it while it opened are in early,
+// to be published.
+bool WlrootsActivationSource::open(std::unique_ptr<WaylandConnection> connection, std::string& error,
+                                   std::vector<RunningApplication>& early) {
+    early_.emplace();
+    connection_ = ToplevelConnection::open(
+        std::move(connection), wakeFd_, [this](const std::string& appId) { return names_(appId); },
+        [this](const RunningApplication& identity) {
+            if (early_)
+                early_->push_back(identity);
+            else
+                publish(identity);
+        },
+        [this](const std::optional<RunningApplication>& front) { setBaseline(front); }, error);
+    early = std::move(*early_);
+    early_.reset();
+    return connection_ != nullptr;
 }
 
 bool WlrootsActivationSource::handleQueued(std::string& error) {
-    return connection_->dispatchQueued(error) && watching(error);
-}
-
-bool WlrootsActivationSource::watching(std::string& error) const {
-    if (managerFinished_)
-        error = "the compositor stopped reporting its windows";
-    return !managerFinished_;
-}
-
-void WlrootsActivationSource::forget(zwlr_foreign_toplevel_handle_v1* handle) {
-    const std::uint32_t id = idOf(handle);
-    tracker_.closed(id);
-    handles_.erase(id);
-    zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    std::uint64_t wakes = 0;
+    while (read(wakeFd_, &wakes, sizeof wakes) > 0) {
+    }
+    if (!connection_)
+        return false;
+    std::string why;
+    if (connection_->dispatch(why))
+        return true;
+    // The compositor ended this connection. If it still answers, it lives on
+    // (it drops a client that falls behind); otherwise it is gone.
+    connection_.reset();
+    std::string again;
+    std::vector<RunningApplication> early;
+    std::unique_ptr<WaylandConnection> connection =
+        WaylandConnection::connect(displayName_ ? displayName_->c_str() : nullptr, again);
+    if (!connection || !open(std::move(connection), again, early)) {
+        error = why + "; connecting again failed: " + again;
+        return false;
+    }
+    pause("Kestrelbay: the Wayland compositor dropped our connection (" + why +
+          "); switches until it was back are not recorded");
+    resume("Kestrelbay: watching the Wayland compositor again");
+    for (const RunningApplication& application : early)
+        publish(application);
+    return true;
 }
 
 } // namespace kestrelbay

@@ -1,27 +1,32 @@
 #pragma once
 
-#include "foreign_toplevel_tracker.h"
 #include "platform/desktop/app_id_names.h"
 #include "platform/socket_activation_source.h"
 #include "platform/wayland/wayland_connection.h"
+#include "toplevel_connection.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
-
-struct zwlr_foreign_toplevel_manager_v1;
-struct zwlr_foreign_toplevel_handle_v1;
+#include <vector>
 
 namespace kestrelbay {
 
 // Application activations on a wlroots-family compositor (sway, Hyprland,
-// labwc, river, Wayfire, niri, ...), read from wlr-foreign-toplevel-management
-// on a Wayland connection of its own, not the toolkit's. The state handling
-// lives in ForeignToplevelTracker; this class only speaks the protocol.
+// labwc, river, Wayfire, niri, Mir, ...), read from
+// wlr-foreign-toplevel-management on a Wayland connection of its own, not the
+// toolkit's. The state handling lives in ForeignToplevelTracker, the protocol
+// in ToplevelConnection; this class names applications and outlives
+// connections.
 //
-// Single-threaded: observers are called synchronously inside dispatch(),
-// while libwayland hands over the queued events.
+// A connection the compositor drops while it lives on (it drops a client
+// that falls behind, or one it takes for misbehaving) pauses the source, and
+// a new connection resumes it from what is in front then. Only a compositor
+// that cannot be reached any more loses it.
+//
+// Observers are called on the main thread inside dispatch(); only the
+// reading of the socket happens on a thread of its own.
 class WlrootsActivationSource final : public SocketActivationSource {
   public:
     // What the compositor must offer, for messages.
@@ -29,8 +34,9 @@ class WlrootsActivationSource final : public SocketActivationSource {
         "wlr-foreign-toplevel-management (zwlr_foreign_toplevel_manager_v1)";
     static bool isOffered(const WaylandConnection& connection);
 
-    // Starts on a connection whose compositor offers the protocol. Nothing,
-    // and a reason in error, when it cannot. Nothing is left queued on return.
+    // Starts on a connection whose compositor offers the protocol; connects
+    // again to the same display when dropped. Nothing, and a reason in error,
+    // when it cannot. Nothing is left queued on return.
     static std::unique_ptr<WlrootsActivationSource> start(std::unique_ptr<WaylandConnection> connection,
                                                           SocketPoller& poller, std::ostream& warnings,
                                                           std::string& error);
@@ -39,30 +45,25 @@ class WlrootsActivationSource final : public SocketActivationSource {
                                                             std::ostream& warnings, std::string& error);
     ~WlrootsActivationSource() override;
 
-    // The connection's socket.
-    int fileDescriptor() const override;
+    // Readable when the connection has something to handle (an eventfd).
+    int fileDescriptor() const override { return wakeFd_; }
 
     // Handles of toplevels that are still open, as the compositor listed them.
-    std::size_t toplevelCount() const { return handles_.size(); }
+    std::size_t toplevelCount() const { return connection_ ? connection_->toplevelCount() : 0; }
 
   private:
-    WlrootsActivationSource(std::unique_ptr<WaylandConnection> connection, SocketPoller& poller);
+    WlrootsActivationSource(std::optional<std::string> displayName, int wakeFd, SocketPoller& poller);
 
-    // The protocol's listeners, which reach into the state here.
-    struct Callbacks;
-
+    bool open(std::unique_ptr<WaylandConnection> connection, std::string& error,
+              std::vector<RunningApplication>& early);
     bool handleQueued(std::string& error) override;
-    // Whether the compositor still reports its windows.
-    bool watching(std::string& error) const;
-    void forget(zwlr_foreign_toplevel_handle_v1* handle);
 
-    std::unique_ptr<WaylandConnection> connection_;
-    zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
-    bool managerFinished_ = false;
-    std::unordered_map<std::uint32_t, zwlr_foreign_toplevel_handle_v1*> handles_;
-
+    std::optional<std::string> displayName_;
+    int wakeFd_;
     AppIdNames names_;
-    ForeignToplevelTracker tracker_;
+    std::unique_ptr<ToplevelConnection> connection_;
+    // While a connection opens: the switches that came right behind its first burst.
+    std::optional<std::vector<RunningApplication>> early_;
 };
 
 } // namespace kestrelbay

@@ -3,6 +3,7 @@
 #include "xcb_handles.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace kestrelbay {

@@ -2,15 +2,13 @@
 // place of cosmic-comp: what it prints, and how it ends when the compositor goes.
 #include "child_process.h"
 #include "cosmic_compositor.h"
-#include "read_line.h"
+#include "kestrelbay_process.h"
 #include "test_environment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace kestrelbay::testing {
 namespace {
@@ -28,30 +26,23 @@ class CosmicAppTest : public ::testing::Test {
     void TearDown() override {
         app.stop(SIGTERM);
         compositor.reset();
-        if (output_ >= 0)
-            ::close(output_);
     }
 
     // As a COSMIC session starts it; Qt draws offscreen, so that its own
     // windows are no toplevels of the compositor's.
     void startApp() {
-        int output[2];
-        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
         ChildProcess::Options options;
         options.environment = {"WAYLAND_DISPLAY=" + compositor->waylandSocket(), "XDG_SESSION_TYPE=wayland",
                                "XDG_CURRENT_DESKTOP=COSMIC", "QT_QPA_PLATFORM=offscreen", "DISPLAY="};
         options.logFile = logDirectory + "/kestrelbay.log";
-        options.stdoutPipe = output[1];
-        app = ChildProcess({KESTRELBAY_BINARY}, options);
-        ::close(output[1]);
-        output_ = output[0];
+        app = startKestrelbay(options);
     }
 
     // The next line the binary prints, without the quick-switch mark (whether
     // a switch came within two seconds depends on the machine's load); empty
     // when none comes in time.
     std::string nextLine() {
-        std::string line = readLine(output_, partial_, 30s).value_or("");
+        std::string line = app.output().next(30s).value_or("");
         if (line.size() >= 2 && line.compare(line.size() - 2, 2, " *") == 0)
             line.resize(line.size() - 2);
         return line;
@@ -60,10 +51,6 @@ class CosmicAppTest : public ::testing::Test {
     std::string logDirectory;
     std::unique_ptr<CosmicCompositor> compositor;
     ChildProcess app;
-
-  private:
-    int output_ = -1;
-    std::string partial_;
 };
 
 TEST_F(CosmicAppTest, PrintsOneLinePerApplicationSwitch) {

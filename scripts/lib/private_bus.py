@@ -1,0 +1,106 @@
+"""A private D-Bus bus, and a tray watcher on it when asked, started and
+stopped by pid.
+
+The bus has no service folders, so nothing on it is ever started by
+activation: every process on it is one we started ourselves.
+"""
+
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+from processes import stop_process
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's own interpreter: the watcher needs its GObject bindings (python3-gi),
+# which a python3 found earlier on PATH may lack.
+PYTHON = "/usr/bin/python3"
+
+CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>{kind}</type>
+  <listen>unix:dir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <!-- A login session bus's limits: by default the daemon lets a connection
+       await only 128 replies, and drops the calls of a burst beyond that (a
+       KWin script's 1,000 activations in a row). -->
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_incoming_unix_fds">250000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_outgoing_unix_fds">250000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="auth_timeout">240000</limit>
+  <limit name="pending_fd_timeout">150000</limit>
+  <limit name="max_completed_connections">100000</limit>
+  <limit name="max_incomplete_connections">10000</limit>
+  <limit name="max_connections_per_user">100000</limit>
+  <limit name="max_names_per_connection">50000</limit>
+  <limit name="max_match_rules_per_connection">50000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
+</busconfig>
+"""
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A test that loses patience kills its bus holder with SIGKILL, which
+    # leaves no time to stop the daemon and the watcher: they go with it.
+    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _read_line(process, what):
+    line = process.stdout.readline().strip()
+    if not line:
+        raise RuntimeError(f"{what} did not start (exit status {process.poll()})")
+    return line
+
+
+class PrivateBus:
+    """dbus-daemon on a socket in a temporary folder; `kind` is "session" or
+    "system" (GNOME Shell wants a system bus of its own too)."""
+
+    def __init__(self, kind="session"):
+        self.folder = tempfile.mkdtemp(prefix="kestrelbay-bus-")
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write(CONFIG.format(kind=kind, folder=self.folder))
+        self.processes = []
+        self.address = ""
+        # It cannot raise its descriptor limit here, and says so on stderr.
+        daemon = self.spawn(["dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config,
+                             "--print-address=1"], stderr=subprocess.DEVNULL)
+        self.address = _read_line(daemon, "dbus-daemon")
+
+    def spawn(self, argv, stderr=None):
+        """Starts a process on this bus (its session bus) that ends with it,
+        and with us; its standard output is a pipe."""
+        process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True,
+                                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+                                   preexec_fn=_die_with_parent)
+        self.processes.append(process)
+        return process
+
+    def start_watcher(self):
+        """A StatusNotifierWatcher with a host, as a desktop's panel provides."""
+        watcher = self.spawn([PYTHON, os.path.join(HERE, "sni_watcher.py")])
+        if _read_line(watcher, "the tray watcher") != "ready":
+            raise RuntimeError("the tray watcher did not get its names")
+
+    def stop(self):
+        for process in reversed(self.processes):
+            stop_process(process, 5)
+            process.stdout.close()
+        self.processes.clear()
+        for name in os.listdir(self.folder):
+            os.unlink(os.path.join(self.folder, name))
+        os.rmdir(self.folder)

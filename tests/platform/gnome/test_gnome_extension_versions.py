@@ -1,0 +1,126 @@
+"""The real binary on a headless GNOME Shell that its extension was not made
+for: a Shell newer than any version the extension lists, and a copy of the
+extension that the Shell refuses. Each case has a private session of its own.
+
+Usage: test_gnome_extension_versions.py <kestrelbay binary> <wayland_test_client binary>"""
+
+import json
+import os
+import re
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
+from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
+from test_gnome_shell import (NEEDS_USER_STATUS, SHELL_REFUSES_STATUS, UUID, Client, Kestrelbay,  # noqa: E402
+                              ShellCases, lines_when)
+from waiting import wait_for  # noqa: E402
+
+BINARY = None
+ERROR_STATE = 3.0
+
+
+def extension_source(binary, legacy):
+    """Where a built binary takes the extension from: share/ beside its bin/."""
+    share = os.path.join(os.path.dirname(binary), "..", "share")
+    folder = (os.path.join(share, "kestrelbay", "gnome-shell", "legacy", UUID) if legacy
+              else os.path.join(share, "gnome-shell", "extensions", UUID))
+    if not os.path.isfile(os.path.join(folder, "metadata.json")):
+        raise AssertionError("no extension beside the binary at " + folder)
+    return folder
+
+
+class ExtensionVersions(ShellCases, unittest.TestCase):
+    def setUp(self):
+        self.session = GnomeShellSession().start_buses()
+        self.clients, self.running = [], []
+
+    def tearDown(self):
+        for kestrelbay in self.running:
+            kestrelbay.stop()
+        for client in self.clients:
+            client.stop()
+        self.session.stop()
+
+    def start(self, platform, binary=None):
+        kestrelbay = Kestrelbay(self.session, platform, binary or BINARY)
+        self.running.append(kestrelbay)
+        return kestrelbay
+
+    def test_a_gnome_newer_than_any_listed_needs_one_login(self):
+        self.session.write_shell_settings()
+        self.session.start_shell()
+        major = self.session.shell_major()
+        # An install of this build whose extension lists only the GNOME before this one.
+        tree = os.path.join(self.session.root, "install")
+        os.makedirs(os.path.join(tree, "bin"))
+        binary = shutil.copy2(BINARY, os.path.join(tree, "bin", "kestrelbay"))
+        for legacy in (False, True):
+            source = extension_source(BINARY, legacy)
+            copy = os.path.join(tree, os.path.relpath(source, os.path.join(os.path.dirname(BINARY), "..")))
+            shutil.copytree(source, copy)
+            with open(os.path.join(copy, "metadata.json")) as f:
+                metadata = json.load(f)
+            metadata["shell-version"] = [str(major - 1)]
+            with open(os.path.join(copy, "metadata.json"), "w") as f:
+                json.dump(metadata, f)
+
+        first = self.start("wayland", binary)
+        self.close_alert(first)
+        self.assertEqual(first.wait_exit(), NEEDS_USER_STATUS)
+        errors = first.stderr()
+        self.assertIn("log out and log in", errors)
+        self.assertEqual(errors.count("is newer than the GNOME versions"), 1, errors)
+        with open(os.path.join(self.user_copy(), "metadata.json")) as f:
+            self.assertEqual(json.load(f)["shell-version"], [str(major - 1), str(major)])
+
+        # The login: the copy made for this GNOME loads, and Kestrelbay records.
+        self.session.stop_shell()
+        self.session.start_shell()
+        self.assertEqual(self.session.extension_state(UUID), 1.0)
+        self.clients.append(Client(self.session, "alpha-tool", "Alpha"))
+        self.clients.append(Client(self.session, "beta-tool", "Beta"))
+        self.session.activate("Alpha")
+        second = self.start("offscreen", binary)
+        self.assertEqual(lines_when(second.output, 1, "monitoring to start"), ["Kestrelbay: Monitoring started"])
+        self.session.activate("Beta")
+        line = lines_when(second.output, 2, "the switch to Beta")[1]
+        self.assertEqual(line.removesuffix(" *"), "Kestrelbay: beta-tool")
+        self.assertNotIn("is newer than", second.stderr())
+
+    def test_a_copy_the_shell_refuses_ends_with_its_error_and_no_login(self):
+        # A copy made for this GNOME that fails as it loads, enabled before the Shell starts.
+        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
+        self.session.start_shell()
+        major = self.session.shell_major()
+        self.session.stop_shell()
+        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        broken = 'throw new Error("broken on purpose");\n'
+        with open(os.path.join(self.user_copy(), "extension.js"), "w") as f:
+            f.write(broken)
+        self.session.start_shell()
+        wait_for(lambda: self.session.extension_state(UUID) == ERROR_STATE, PATIENCE, "the extension's error")
+        info = self.session.call_shell("org.gnome.Shell.Extensions", "GetExtensionInfo", UUID)
+        reported = re.search(r"'error': <'([^']*)'>", info)
+        self.assertTrue(reported and "broken on purpose" in reported.group(1), info)
+
+        kestrelbay = self.start("wayland")
+        self.close_alert(kestrelbay)
+        status = kestrelbay.wait_exit()
+        errors = kestrelbay.stderr()
+        self.assertEqual(status, SHELL_REFUSES_STATUS, errors + "\n" + info)
+        self.assertIn("(ERROR)", errors)
+        self.assertIn(reported.group(1), errors)
+        self.assertNotIn("log out and log in", errors)
+        self.assertEqual(kestrelbay.output.lines(), [])
+        # The copy stays as it was: installing it again would only loop.
+        with open(os.path.join(self.user_copy(), "extension.js")) as f:
+            self.assertEqual(f.read(), broken)
+
+
+if __name__ == "__main__":
+    BINARY, client = sys.argv[1], sys.argv[2]
+    import test_gnome_shell
+    test_gnome_shell.CLIENT = client
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,301 @@
+"""The real binary on a headless GNOME Shell (43 on Debian 12, 48 on Debian 13)
+with native Wayland windows.
+
+Usage: test_gnome_shell.py <kestrelbay binary> <wayland_test_client binary>
+
+One private session runs through the cases in order, with three Shell
+starts in all: the first start with nothing installed, the login after it
+(the Shell restarted with the extension enabled), and a Shell restart while
+Kestrelbay runs."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
+from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
+from line_source import LineSource  # noqa: E402
+from processes import stop_process  # noqa: E402
+from waiting import wait_for  # noqa: E402
+from wayland_client import WaylandTestClient  # noqa: E402
+
+BINARY = CLIENT = None
+UUID = "kestrelbay@kestrelbay.com"
+NEEDS_USER_STATUS = 3
+# GNOME Shell refuses an extension that fits it: no login would help.
+SHELL_REFUSES_STATUS = 4
+# Longer than the quick-switch threshold (2 s): the switch after such a pause
+# is, by definition, no quick switch. It orders events; it waits for nothing.
+PAST_QUICK_SWITCH = 2.1
+
+DESKTOP_ENTRIES = {
+    "org.kestrelbay.Alpha": "Alpha Editor",
+    "org.kestrelbay.Gamma": "Gamma Viewer",
+}
+
+
+def lines_when(output, count, what):
+    """Every line of `output` so far, once there are at least `count`."""
+    return wait_for(lambda: len(output.lines()) >= count and output.lines(), PATIENCE, what)
+
+
+class Client:
+    """The windows of one application, all in one wayland_test_client."""
+
+    def __init__(self, session, app_id, *titles):
+        self.titles = titles
+        self.windows = WaylandTestClient(CLIENT, session.env(WAYLAND_DISPLAY=session.display))
+        for index, title in enumerate(titles):
+            self.windows.open("w%d" % index, app_id, title, timeout=PATIENCE)
+
+    def stop(self):
+        self.windows.stop()
+
+
+class Kestrelbay:
+    def __init__(self, session, platform, binary=None):
+        env = session.env(WAYLAND_DISPLAY=session.display, QT_QPA_PLATFORM=platform)
+        self.stderr_path = os.path.join(session.root, "kestrelbay-%d.err" % time.monotonic_ns())
+        self.stderr_file = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([binary or BINARY], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=self.stderr_file, text=True)
+        self.output = LineSource(self.process.stdout)
+
+    def stderr(self):
+        with open(self.stderr_path) as errors:
+            return errors.read()
+
+    def wait_exit(self):
+        status = self.process.wait(120)
+        self.output.finish()
+        self.stderr_file.close()
+        return status
+
+    def stop(self):
+        stop_process(self.process, 30)
+        self.output.finish()
+        self.stderr_file.close()
+
+
+def bus_name_of(session, pid):
+    """The unique bus name of the session-bus connection made by process pid."""
+    def lookup():
+        names = session.gdbus("call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames")
+        for name in names.replace("'", " ").replace(",", " ").split():
+            if not name.startswith(":"):
+                continue
+            try:
+                owner = session.gdbus("call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                      "/org/freedesktop/DBus", "--method",
+                                      "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+            except RuntimeError:
+                continue
+            if owner == "(uint32 %d,)" % pid:
+                return name
+        return None
+    return wait_for(lookup, PATIENCE, "the bus name of process %d" % pid)
+
+
+class ShellCases:
+    """What every class of cases here does with the Shell and Kestrelbay's alert."""
+
+    def close_alert(self, kestrelbay):
+        """Waits for Kestrelbay's alert on the Shell and closes it as a user
+        would, again until Kestrelbay ends: a window asked to close before
+        its client is ready for that stays open."""
+        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
+        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
+                 PATIENCE, "the alert")
+        self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
+        self.assertEqual(self.session.eval(windows + ".map(w => w.get_title())"), ["Kestrelbay"])
+
+        def closed():
+            if kestrelbay.process.poll() is not None:
+                return True
+            self.session.eval(windows + ".forEach(w => w.delete(global.get_current_time())); true")
+            return False
+        wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
+
+    def user_copy(self):
+        return os.path.join(self.session.dirs["data"], "gnome-shell", "extensions", UUID)
+
+
+class GnomeShellSessions(ShellCases, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = GnomeShellSession().start_buses()
+        cls.session.write_shell_settings()
+        applications = os.path.join(cls.session.dirs["data"], "applications")
+        os.makedirs(applications)
+        for app_id, name in DESKTOP_ENTRIES.items():
+            with open(os.path.join(applications, app_id + ".desktop"), "w") as entry:
+                entry.write("[Desktop Entry]\nType=Application\nName=%s\nExec=true\n" % name)
+        cls.clients = []
+        cls.kestrelbay = None
+        cls.expected = []  # every line the running Kestrelbay must have printed, in order
+        cls.session.start_shell()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.kestrelbay:
+            errors = cls.kestrelbay.stderr()
+            cls.kestrelbay.stop()
+            if errors:
+                print("\n--- Kestrelbay's standard error ---\n" + errors, file=sys.stderr)
+        for client in cls.clients:
+            client.stop()
+        cls.session.stop()
+
+    # --- helpers -----------------------------------------------------------
+
+    def open_app(self, app_id, *titles):
+        client = Client(self.session, app_id, *titles)
+        self.clients.append(client)
+        return client
+
+    def switch(self, *titles, lines):
+        """Activates windows in one Eval, after a pause that keeps the first
+        switch from being quick, and checks Kestrelbay's whole output."""
+        time.sleep(PAST_QUICK_SWITCH)
+        self.session.activate(*titles)
+        self.expect(lines)
+
+    def expect(self, lines):
+        self.expected.extend("Kestrelbay: " + line for line in lines)
+        output = lines_when(self.kestrelbay.output, len(self.expected), "the lines %r" % lines)
+        self.assertEqual(output, self.expected)
+
+    # --- the cases, in order -------------------------------------------------
+
+    def test_1_first_start_installs_enables_and_records_nothing(self):
+        kestrelbay = Kestrelbay(self.session, "wayland")
+        self.close_alert(kestrelbay)
+        self.assertEqual(kestrelbay.wait_exit(), NEEDS_USER_STATUS)
+        self.assertEqual(kestrelbay.output.lines(), [], "nothing may be recorded, not even 'Monitoring started'")
+        errors = kestrelbay.stderr()
+        self.assertIn("log out and log in", errors)
+        self.assertIn("AppIndicator", errors)
+        # The format this Shell loads: legacy before 45, ES modules from 45 on.
+        legacy = self.session.shell_major() < 45
+        with open(os.path.join(self.user_copy(), "metadata.json")) as metadata:
+            self.assertEqual(json.load(metadata)["shell-version"],
+                             ["43", "44"] if legacy else ["45", "46", "47", "48", "49", "50", "51"])
+        with open(os.path.join(self.user_copy(), "extension.js")) as code:
+            self.assertIn("function init()" if legacy else "export default class", code.read())
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
+        # The running Shell cannot load it: that is why the login is needed.
+        self.assertIsNone(self.session.extension_state(UUID))
+
+    def test_2_after_login_switches_are_recorded_as_on_x11(self):
+        self.session.stop_shell()
+        self.session.start_shell()
+        self.assertEqual(self.session.extension_state(UUID), 1.0)
+        self.open_app("org.kestrelbay.Alpha", "Alpha one", "Alpha two")
+        self.open_app("beta-tool", "Beta")
+        self.open_app("org.kestrelbay.Gamma", "Gamma")
+        self.session.activate("Alpha one")
+        self.__class__.kestrelbay = Kestrelbay(self.session, "offscreen")
+        # The application in front at start is where monitoring starts from.
+        self.expected.append("Kestrelbay: Monitoring started")
+        self.expect([])
+        # Names: the Shell's desktop-entry match, else the window's app id.
+        self.switch("Beta", lines=["beta-tool"])
+        self.switch("Alpha two", lines=["Alpha Editor"])
+        # Another window of the same application is no activation; the next
+        # line shows that nothing came in between.
+        self.switch("Alpha one", lines=[])
+        self.switch("Gamma", "Beta", "Alpha two", lines=["Gamma Viewer", "beta-tool *", "Alpha Editor *"])
+        self.switch("Alpha one", "Gamma", "Alpha two", "Alpha one",
+                    lines=["Gamma Viewer", "Alpha Editor *"])
+        self.switch("Alpha two", "Alpha one", "Beta", lines=["beta-tool"])
+
+    def test_3_a_window_closed_while_active(self):
+        self.switch("Gamma", lines=["Gamma Viewer"])
+        gamma = self.clients.pop()
+        time.sleep(PAST_QUICK_SWITCH)
+        gamma.stop()
+        # The Shell gives the focus to another window (or to none).
+        wait_for(lambda: self.session.focused_title() != "Gamma", PATIENCE, "the focus to leave the closed window")
+        following = self.session.focused_title()
+        names = {"Alpha one": "Alpha Editor", "Alpha two": "Alpha Editor", "Beta": "beta-tool", None: None}
+        self.expect([names[following]] if names[following] else [])
+        self.switch("Beta" if following != "Beta" else "Alpha one",
+                    lines=["beta-tool" if following != "Beta" else "Alpha Editor"])
+
+    def test_4_a_forged_signal_is_ignored(self):
+        focus_watch = ("--object-path", "/com/kestrelbay/Kestrelbay/FocusWatch", "--signal",
+                       "com.kestrelbay.Kestrelbay.FocusWatch.FocusChanged",
+                       "'forged.app.desktop'", "'Forged'", "'forged'", "''", "'Forged'", "uint32 0")
+        kestrelbay_name = bus_name_of(self.session, self.kestrelbay.process.pid)
+        # Broadcast, and sent to Kestrelbay alone, from another connection.
+        self.session.gdbus("emit", "--session", *focus_watch)
+        self.session.gdbus("emit", "--session", "--dest", kestrelbay_name, *focus_watch)
+        # Both reached the bus before the Shell's own signal below, so a line
+        # for them would come first.
+        current = self.session.focused_title()
+        self.switch("Alpha one" if current == "Beta" else "Beta",
+                    lines=["Alpha Editor" if current == "Beta" else "beta-tool"])
+
+    def test_5_the_shell_restarting_is_followed(self):
+        # The application in front goes last, so that no other one comes to
+        # the front (and is recorded) while the windows go.
+        focused = self.session.focused_title()
+        for client in sorted(self.clients, key=lambda client: focused in client.titles):
+            client.stop()
+        self.clients.clear()
+        self.session.stop_shell()
+        wait_for(lambda: "left the session bus" in self.kestrelbay.stderr(), PATIENCE, "the message about the Shell")
+        self.session.start_shell()
+        self.assertIsNone(self.kestrelbay.process.poll())
+        # New windows take the focus as they open; each is one activation,
+        # quick or not depending on how fast the Shell is. A window mapped is
+        # not yet focused: GNOME Shell 50, under load, once focused the first one only
+        # after the second, so the second opens once the first is in front.
+        self.open_app("org.kestrelbay.Gamma", "Gamma again")
+        lines_when(self.kestrelbay.output, len(self.expected) + 1, "the first new window's activation")
+        self.open_app("delta-tool", "Delta")
+        opened = ["Gamma Viewer", "delta-tool"]
+        output = lines_when(self.kestrelbay.output, len(self.expected) + 2, "the new windows' activations")
+        self.assertEqual(output[:len(self.expected)], self.expected)
+        self.assertEqual([line.removeprefix("Kestrelbay: ").removesuffix(" *") for line in output[len(self.expected):]],
+                         opened)
+        self.expected.extend(output[len(self.expected):])
+        self.switch("Gamma again", "Delta", lines=["Gamma Viewer", "delta-tool *"])
+
+    def test_6_the_extension_turned_off_pauses_and_the_record_stays(self):
+        self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
+        wait_for(lambda: "was turned off" in self.kestrelbay.stderr(), PATIENCE, "the pause on standard error")
+        self.assertIsNone(self.kestrelbay.process.poll(), "Kestrelbay ended instead of pausing")
+        self.assertIn("gnome-extensions enable " + UUID, self.kestrelbay.stderr())
+        self.assertEqual(self.kestrelbay.output.lines(), self.expected)
+
+        # On again: recording goes on by itself, from the window in front then.
+        self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)
+        wait_for(lambda: "on again" in self.kestrelbay.stderr(), PATIENCE, "the resumption on standard error")
+        self.assertEqual(self.kestrelbay.stderr().count("was turned off"), 1)
+        self.switch("Gamma again", lines=["Gamma Viewer"])
+
+    def test_7_the_extension_turned_off_is_left_off_at_the_next_start(self):
+        self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
+        wait_for(lambda: self.kestrelbay.stderr().count("was turned off") == 2, PATIENCE, "the pause on standard error")
+        self.kestrelbay.stop()
+        self.__class__.kestrelbay = None
+
+        kestrelbay = Kestrelbay(self.session, "wayland")
+        self.close_alert(kestrelbay)
+        self.assertEqual(kestrelbay.wait_exit(), NEEDS_USER_STATUS)
+        self.assertEqual(kestrelbay.output.lines(), [])
+        self.assertIn("turned off", kestrelbay.stderr())
+        self.assertIn("gnome-extensions enable " + UUID, kestrelbay.stderr())
+        # The user's choice stands.
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "@as []")
+        self.assertEqual(self.session.shell_setting("disabled-extensions"), "['%s']" % UUID)
+        self.assertEqual(self.session.extension_state(UUID), 2.0)
+
+if __name__ == "__main__":
+    BINARY, CLIENT = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
