@@ -6,10 +6,10 @@ pkg_get_variable(KESTRELBAY_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 pkg_get_variable(KESTRELBAY_WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 
-# Adds to `target` the client header and the glue code of the protocol in
-# `xml`; the header is <basename>-client-protocol.h on the target's include path.
+# Adds to `target` the header and the glue code of the protocol in `xml`: the
+# client's, <basename>-client-protocol.h on the target's include path, or with
+# SERVER (for the test compositors) the server's, <basename>-server-protocol.h.
 function(kestrelbay_wayland_protocol target xml basename)
-  # SERVER: the server's header instead of the client's.
   cmake_parse_arguments(PARSE_ARGV 3 arg "SERVER" "" "")
   set(side client)
   if(arg_SERVER)

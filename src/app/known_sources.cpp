@@ -1,4 +1,5 @@
 #include "app/source_choice.h"
+#include "platform/cosmic/cosmic_activation_source.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
 #include "platform/kwin/kwin_activation_source.h"
@@ -22,14 +23,48 @@ std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::st
                                         error);
 }
 
-std::unique_ptr<ActivationSource> startWlroots(const SourceContext& context, std::string& error) {
+// The Wayland protocols that tell which window is active, in order of
+// preference: the first the compositor advertises is the one used.
+struct ToplevelProtocol {
+    const char* name;
+    bool (*isOffered)(const WaylandConnection& connection);
+    std::unique_ptr<ActivationSource> (*start)(std::unique_ptr<WaylandConnection> connection,
+                                               const SourceContext& context, std::string& error);
+};
+
+constexpr std::array<ToplevelProtocol, 2> toplevelProtocols{{
+    {WlrootsActivationSource::protocol, WlrootsActivationSource::isOffered,
+     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
+        std::string& error) -> std::unique_ptr<ActivationSource> {
+         return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings,
+                                               error);
+     }},
+    {CosmicActivationSource::protocol, CosmicActivationSource::isOffered,
+     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
+        std::string& error) -> std::unique_ptr<ActivationSource> {
+         return CosmicActivationSource::start(std::move(connection), context.poller, error);
+     }},
+}};
+
+// One connection and one registry roundtrip tell which protocol the
+// compositor offers; the source of that protocol goes on on the same connection.
+std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& context, std::string& error) {
     if (context.session.waylandDisplay.empty()) {
         // libwayland would guess "wayland-0", which may be someone else's compositor.
         error = "WAYLAND_DISPLAY is not set";
         return nullptr;
     }
-    return WlrootsActivationSource::connect(context.session.waylandDisplay.c_str(), context.poller,
-                                            context.warnings, error);
+    std::unique_ptr<WaylandConnection> connection =
+        WaylandConnection::connect(context.session.waylandDisplay.c_str(), error);
+    if (!connection)
+        return nullptr;
+    for (const ToplevelProtocol& protocol : toplevelProtocols)
+        if (protocol.isOffered(*connection))
+            return protocol.start(std::move(connection), context, error);
+    error = "the compositor offers none of the protocols looked for:";
+    for (const ToplevelProtocol& protocol : toplevelProtocols)
+        error += std::string(&protocol == &toplevelProtocols.front() ? " " : "; ") + protocol.name;
+    return nullptr;
 }
 
 bool isPlasmaWayland(const SessionEnvironment& session) {
@@ -84,16 +119,16 @@ std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, 
 } // namespace
 
 std::span<const SourceCandidate> knownSources() {
-    // Desktop-specific sources come before the generic Wayland protocol.
+    // Desktop-specific sources come before the Wayland protocols.
     static const std::array<SourceCandidate, 4> sources{{
         {"KWin script", "KDE Plasma sessions on Wayland (KWin)", isPlasmaWayland, true, startKWin},
         {"GNOME Shell", "GNOME on Wayland, through Kestrelbay's GNOME Shell extension (GNOME 43 and later)",
          isGnomeWayland, true, startGnomeShell},
         {"X11", "X11 sessions with an EWMH window manager", isX11Session, false, startX11},
-        {"wlroots foreign-toplevel",
+        {"Wayland toplevel protocols",
          "Wayland compositors with wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire, "
-         "niri)",
-         [](const SessionEnvironment& session) { return session.isWayland(); }, false, startWlroots},
+         "niri), and COSMIC",
+         [](const SessionEnvironment& session) { return session.isWayland(); }, false, startWaylandProtocols},
     }};
     return sources;
 }

@@ -27,7 +27,7 @@ struct SourceContext {
 
 // One way of learning which application is active, and the sessions it serves.
 struct SourceCandidate {
-    std::string name;     // for messages: "X11", "wlroots foreign-toplevel", ...
+    std::string name;     // for messages: "X11", "Wayland toplevel protocols", ...
     std::string supports; // the sessions it serves, for the user
     std::function<bool(const SessionEnvironment&)> fits;
     // Whether start needs the QApplication (D-Bus, Qt objects) to exist first.

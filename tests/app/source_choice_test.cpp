@@ -36,27 +36,29 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"NothingAtAll", {"", "", "", ""}, {}},
         PlanCase{"TtyWithoutDisplay", {"tty", "", "", ""}, {}},
         // DISPLAY is only Xwayland there: watching it would see a few X11 applications.
-        PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+        PlanCase{"WaylandWithXwaylandOnly", {"wayland", "", ":0", "sway"}, {"Wayland toplevel protocols"}},
         PlanCase{
-            "WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {"wlroots foreign-toplevel"}},
-        PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"wlroots foreign-toplevel"}},
+            "WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {"Wayland toplevel protocols"}},
+        PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"Wayland toplevel protocols"}},
         PlanCase{
-            "WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"}, {"wlroots foreign-toplevel"}},
+            "WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"}, {"Wayland toplevel protocols"}},
+        // COSMIC is no desktop of its own here: what its compositor offers decides.
+        PlanCase{"Cosmic", {"wayland", "wayland-1", "", "COSMIC"}, {"Wayland toplevel protocols"}},
         // KWin offers no wlroots protocol; trying it costs one roundtrip and
         // gives the user the full list of what was tried.
         PlanCase{"PlasmaWayland",
                  {"wayland", "wayland-0", ":1", "KDE"},
-                 {"KWin script", "wlroots foreign-toplevel"}},
+                 {"KWin script", "Wayland toplevel protocols"}},
         PlanCase{"PlasmaWaylandListedSecond",
                  {"", "wayland-0", "", "custom:kde"},
-                 {"KWin script", "wlroots foreign-toplevel"}},
+                 {"KWin script", "Wayland toplevel protocols"}},
         PlanCase{"PlasmaX11", {"x11", "", ":0", "KDE"}, {"X11"}},
         PlanCase{"GnomeWayland",
                  {"wayland", "wayland-0", ":0", "GNOME"},
-                 {"GNOME Shell", "wlroots foreign-toplevel"}},
+                 {"GNOME Shell", "Wayland toplevel protocols"}},
         PlanCase{"UbuntuGnomeWayland",
                  {"wayland", "wayland-0", "", "ubuntu:GNOME"},
-                 {"GNOME Shell", "wlroots foreign-toplevel"}},
+                 {"GNOME Shell", "Wayland toplevel protocols"}},
         PlanCase{"GnomeOnX11", {"x11", "", ":0", "GNOME"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 

@@ -6,7 +6,7 @@
 // application dropped.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "utf8_check.h"
+#include "toplevel_texts_check.h"
 
 #include "platform/desktop/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
@@ -168,15 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    FUZZ_CHECK(tracker.toplevelCount() == model.toplevels.size());
-    for (const auto& [handle, toplevel] : model.toplevels) {
-        for (const auto& [stored, expected] : {std::pair(tracker.appIdOf(handle), toplevel.appId),
-                                               std::pair(tracker.titleOf(handle), toplevel.title)}) {
-            FUZZ_CHECK(stored && *stored == expected);
-            FUZZ_CHECK(stored->size() <= maxTextBytes && fuzz::isValidUtf8(*stored) &&
-                       fuzz::isFreeOfControls(*stored));
-        }
-    }
+    fuzz::checkToplevelTexts(tracker, model.toplevels);
 
     // The activations whose app id is known, up to the first that still waits
     // for its toplevel's description, collapsed where one application repeats.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace kestrelbay {
 
@@ -24,8 +24,8 @@ namespace kestrelbay {
 // delivered, also one of the application delivered last: dropping those is
 // the source's business.
 //
-// What counts as an activation is decided in one place, activated(), for
-// every compositor's way of reporting it:
+// What counts as an activation is decided in one place, state(), for every
+// compositor's way of reporting it:
 // - a toplevel is active when marked activated and not minimised (a
 //   minimised window that a compositor leaves marked activated is behind
 //   the others, and its restoring must count);
@@ -39,7 +39,7 @@ namespace kestrelbay {
 //   switch either, by the source's rule.
 class ForeignToplevelTracker {
   public:
-    using Handle = std::uint32_t;
+    using Handle = ToplevelTable::Handle;
     // The application behind an app id (already cleaned; may be empty).
     using Namer = std::function<RunningApplication(const std::string& appId)>;
     // An activation: the application, and the window's title when it has one.
@@ -60,32 +60,24 @@ class ForeignToplevelTracker {
 
     std::size_t toplevelCount() const { return toplevels_.size(); }
     // What is known of a toplevel, for tests and diagnostics.
-    std::optional<std::string> appIdOf(Handle handle) const;
-    std::optional<std::string> titleOf(Handle handle) const;
+    std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
+    std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
 
   private:
-    struct Toplevel {
-        std::string appId;
-        std::string title;
-        bool active = false;    // activated and not minimised
-        bool described = false; // its first `done` has arrived
-        std::uint64_t lastActivation = 0;
-    };
     struct Pending {
         Handle handle;
         std::optional<std::string> appId; // known once its toplevel is described
         std::string title;                // as it was then
     };
 
-    Toplevel* find(Handle handle);
-    void describe(Pending& entry, const Toplevel& toplevel);
+    void describe(Pending& entry, const ToplevelTable::Toplevel& toplevel);
     void flush();
 
     Namer namer_;
     Deliver deliver_;
-    std::unordered_map<Handle, Toplevel> toplevels_;
+    // Its `activated` flag is "active" here: activated and not minimised.
+    ToplevelTable toplevels_;
     std::deque<Pending> pending_;
-    std::uint64_t activationCount_ = 0;
     std::optional<Handle> front_; // the toplevel activated last, while it is active
     bool starting_ = true;
 };

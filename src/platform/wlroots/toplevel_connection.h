@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foreign_toplevel_tracker.h"
+#include "platform/wayland/wayland_connection.h"
 #include "wayland_reader.h"
 
 #include <functional>
@@ -9,29 +10,27 @@
 #include <string>
 #include <unordered_map>
 
-struct wl_display;
-struct wl_registry;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
 
 namespace kestrelbay {
 
-// One Wayland connection of our own (not the toolkit's) with the compositor's
-// wlr-foreign-toplevel manager bound: it speaks the protocol and hands every
-// event to a tracker of its own. Once open, a WaylandReader reads its socket;
-// the events are handled on the caller's thread, in dispatch().
+// The compositor's wlr-foreign-toplevel manager bound on a Wayland
+// connection: it speaks the protocol and hands every event to a tracker of
+// its own. Once open, a WaylandReader reads the connection's socket; the
+// events are handled on the caller's thread, in dispatch().
 class ToplevelConnection {
   public:
     // Where the tracker starts from: the application in front at the end of
     // the compositor's first burst.
     using StartFrom = std::function<void(const std::optional<RunningApplication>&)>;
 
-    // Nothing, and a reason in error, when the display cannot be reached or
-    // does not offer the protocol. On return the compositor's first burst
-    // (every open toplevel) has been taken in and told to startFrom, and
-    // reading has begun: each read adds to the eventfd wakeFd. Switches that
-    // arrived right behind the burst may already have been delivered.
-    static std::unique_ptr<ToplevelConnection> open(const std::optional<std::string>& displayName, int wakeFd,
+    // Nothing, and a reason in error, when the compositor does not offer the
+    // protocol or the connection fails. On return the compositor's first
+    // burst (every open toplevel) has been taken in and told to startFrom,
+    // and reading has begun: each read adds to the eventfd wakeFd. Switches
+    // that arrived right behind the burst may already have been delivered.
+    static std::unique_ptr<ToplevelConnection> open(std::unique_ptr<WaylandConnection> connection, int wakeFd,
                                                     ForeignToplevelTracker::Namer namer,
                                                     ForeignToplevelTracker::Deliver deliver,
                                                     StartFrom startFrom, std::string& error);
@@ -45,28 +44,23 @@ class ToplevelConnection {
     std::size_t toplevelCount() const { return handles_.size(); }
 
   private:
-    ToplevelConnection(wl_display* display, ForeignToplevelTracker::Namer namer,
+    ToplevelConnection(std::unique_ptr<WaylandConnection> connection, ForeignToplevelTracker::Namer namer,
                        ForeignToplevelTracker::Deliver deliver);
 
     // The protocol's listeners, which reach into the state here.
     struct Callbacks;
 
-    bool roundtrip(std::string& error);
-    bool settled(int result, std::string& error) const;
-    std::string connectionError() const;
+    // Whether the compositor still reports its windows.
+    bool watching(std::string& error) const;
     void forget(zwlr_foreign_toplevel_handle_v1* handle);
 
-    wl_display* display_;
-    wl_registry* registry_ = nullptr;
+    std::unique_ptr<WaylandConnection> connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
-    std::uint32_t managerName_ = 0;
-    std::uint32_t managerVersion_ = 0;
     bool managerFinished_ = false;
     StartFrom startFrom_;
-    bool burstOver_ = false;
     std::unordered_map<std::uint32_t, zwlr_foreign_toplevel_handle_v1*> handles_;
     ForeignToplevelTracker tracker_;
-    // Stopped first thing in the destructor, before the display goes.
+    // Stopped first thing in the destructor, before the connection goes.
     std::unique_ptr<WaylandReader> reader_;
 };
 

@@ -1,6 +1,6 @@
 #include "wlroots_activation_source.h"
 
-#include "platform/desktop/app_id_naming.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -11,26 +11,31 @@
 #include <utility>
 
 namespace kestrelbay {
-namespace {
 
-// App ids are chosen by clients; the cache of their names must not grow without bound.
-constexpr std::size_t maxCachedIdentities = 1024;
-
-} // namespace
+bool WlrootsActivationSource::isOffered(const WaylandConnection& connection) {
+    return connection.find(zwlr_foreign_toplevel_manager_v1_interface.name) != nullptr;
+}
 
 std::unique_ptr<WlrootsActivationSource> WlrootsActivationSource::connect(const char* displayName,
                                                                           SocketPoller& poller,
-                                                                          std::ostream& /*warnings*/,
+                                                                          std::ostream& warnings,
                                                                           std::string& error) {
+    std::unique_ptr<WaylandConnection> connection = WaylandConnection::connect(displayName, error);
+    return connection ? start(std::move(connection), poller, warnings, error) : nullptr;
+}
+
+std::unique_ptr<WlrootsActivationSource>
+WlrootsActivationSource::start(std::unique_ptr<WaylandConnection> connection, SocketPoller& poller,
+                               std::ostream& /*warnings*/, std::string& error) {
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) {
         error = std::string("cannot create an eventfd: ") + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<WlrootsActivationSource> source(new WlrootsActivationSource(
-        displayName ? std::optional<std::string>(displayName) : std::nullopt, wakeFd, poller));
+    std::unique_ptr<WlrootsActivationSource> source(
+        new WlrootsActivationSource(connection->displayName(), wakeFd, poller));
     std::vector<Activation> early;
-    if (!source->open(error, early))
+    if (!source->open(std::move(connection), error, early))
         return nullptr;
     for (const Activation& activation : early)
         source->publish(activation.application, activation.title);
@@ -47,12 +52,14 @@ WlrootsActivationSource::~WlrootsActivationSource() {
     close(wakeFd_);
 }
 
-// A new connection, whose first burst is where the source starts from; the
-// switches that followed it while it opened are in early, to be published.
-bool WlrootsActivationSource::open(std::string& error, std::vector<Activation>& early) {
+// The protocol on a new connection, whose first burst is where the source
+// starts from; the switches that followed it while it opened are in early,
+// to be published.
+bool WlrootsActivationSource::open(std::unique_ptr<WaylandConnection> connection, std::string& error,
+                                   std::vector<Activation>& early) {
     early_.emplace();
     connection_ = ToplevelConnection::open(
-        displayName_, wakeFd_, [this](const std::string& appId) { return name(appId); },
+        std::move(connection), wakeFd_, [this](const std::string& appId) { return names_(appId); },
         // The protocol carries no process: none is shown.
         [this](const RunningApplication& identity, const std::optional<std::string>& title) {
             if (early_)
@@ -80,7 +87,9 @@ bool WlrootsActivationSource::handleQueued(std::string& error) {
     connection_.reset();
     std::string again;
     std::vector<Activation> early;
-    if (!open(again, early)) {
+    std::unique_ptr<WaylandConnection> connection =
+        WaylandConnection::connect(displayName_ ? displayName_->c_str() : nullptr, again);
+    if (!connection || !open(std::move(connection), again, early)) {
         error = why + "; connecting again failed: " + again;
         return false;
     }
@@ -90,19 +99,6 @@ bool WlrootsActivationSource::handleQueued(std::string& error) {
     for (const Activation& activation : early)
         publish(activation.application, activation.title);
     return true;
-}
-
-RunningApplication WlrootsActivationSource::name(const std::string& appId) {
-    if (entries_.generation() != entriesGeneration_ || identities_.size() >= maxCachedIdentities) {
-        // Installed entries changed: names resolved before may now be different.
-        identities_.clear();
-        entriesGeneration_ = entries_.generation();
-    }
-    if (const auto cached = identities_.find(appId); cached != identities_.end())
-        return cached->second;
-    RunningApplication identity = identityForAppId(entries_, appId);
-    identities_.emplace(appId, identity);
-    return identity;
 }
 
 } // namespace kestrelbay

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/desktop/desktop_entry_index.h"
+#include "platform/desktop/app_id_names.h"
 #include "platform/socket_activation_source.h"
+#include "platform/wayland/wayland_connection.h"
 #include "toplevel_connection.h"
 
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrelbay {
@@ -29,8 +29,18 @@ namespace kestrelbay {
 // reading of the socket happens on a thread of its own.
 class WlrootsActivationSource final : public SocketActivationSource {
   public:
-    // Nothing, and a reason in error, when the display cannot be reached or
-    // does not offer the protocol. Nothing is left queued on return.
+    // What the compositor must offer, for messages.
+    static constexpr const char* protocol =
+        "wlr-foreign-toplevel-management (zwlr_foreign_toplevel_manager_v1)";
+    static bool isOffered(const WaylandConnection& connection);
+
+    // Starts on a connection whose compositor offers the protocol; connects
+    // again to the same display when dropped. Nothing, and a reason in error,
+    // when it cannot. Nothing is left queued on return.
+    static std::unique_ptr<WlrootsActivationSource> start(std::unique_ptr<WaylandConnection> connection,
+                                                          SocketPoller& poller, std::ostream& warnings,
+                                                          std::string& error);
+    // connect() and start(), for a display known to be a wlroots compositor.
     static std::unique_ptr<WlrootsActivationSource> connect(const char* displayName, SocketPoller& poller,
                                                             std::ostream& warnings, std::string& error);
     ~WlrootsActivationSource() override;
@@ -50,15 +60,13 @@ class WlrootsActivationSource final : public SocketActivationSource {
         std::optional<std::string> title;
     };
 
-    bool open(std::string& error, std::vector<Activation>& early);
+    bool open(std::unique_ptr<WaylandConnection> connection, std::string& error,
+              std::vector<Activation>& early);
     bool handleQueued(std::string& error) override;
-    RunningApplication name(const std::string& appId);
 
     std::optional<std::string> displayName_;
     int wakeFd_;
-    DesktopEntryIndex entries_;
-    std::uint64_t entriesGeneration_ = 0;
-    std::unordered_map<std::string, RunningApplication> identities_; // by app id, a cache of names
+    AppIdNames names_;
     std::unique_ptr<ToplevelConnection> connection_;
     // While a connection opens: the switches that came right behind its first burst.
     std::optional<std::vector<Activation>> early_;

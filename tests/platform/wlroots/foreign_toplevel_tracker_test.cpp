@@ -1,13 +1,10 @@
 #include "platform/desktop/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
 #include "support/fake_activation_source.h"
+#include "support/toplevel_script.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
-#include <sstream>
 
 namespace kestrelbay {
 namespace {
@@ -26,30 +23,6 @@ struct TrackerCase {
     friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
 };
 
-// Names by app id ignoring case, as a desktop entry looked up both ways would:
-// "Editor" and "editor" are one application.
-RunningApplication fakeName(const std::string& appId) {
-    if (appId.empty())
-        return {};
-    std::string lower = appId;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return RunningApplication{"Name of " + lower, lower};
-}
-
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The tracker feeds a source, as in the wlroots source; the source drops repeats.
 std::vector<std::string> run(const std::string& script) {
     std::vector<std::string> delivered;
@@ -59,36 +32,28 @@ std::vector<std::string> run(const std::string& script) {
                             (notification.windowTitle ? "|" + *notification.windowTitle : ""));
     });
     source.run(nullptr);
-    ForeignToplevelTracker tracker(fakeName, [&](const RunningApplication& identity,
-                                                 const std::optional<std::string>& title) {
+    ForeignToplevelTracker tracker(testing::nameIgnoringCase, [&](const RunningApplication& identity,
+                                                                  const std::optional<std::string>& title) {
         source.publish(identity, title);
     });
-    std::istringstream steps(script);
-    for (std::string step; std::getline(steps, step, ';');) {
-        std::istringstream words(step);
-        std::string verb;
-        ForeignToplevelTracker::Handle handle = 0;
-        words >> verb >> handle;
-        std::string rest;
-        std::getline(words >> std::ws, rest);
-        if (verb.empty())
-            continue;
-        if (verb == "new")
+    for (const testing::ScriptStep& step : testing::parseScript(script)) {
+        const ForeignToplevelTracker::Handle handle = step.handle;
+        if (step.verb == "new")
             tracker.created(handle);
-        else if (verb == "app")
-            tracker.appId(handle, unescape(rest));
-        else if (verb == "title")
-            tracker.title(handle, rest);
-        else if (verb == "on" || verb == "off" || verb == "min")
-            tracker.state(handle, verb != "off", verb == "min");
-        else if (verb == "done")
+        else if (step.verb == "app")
+            tracker.appId(handle, testing::unescapeBytes(step.rest));
+        else if (step.verb == "title")
+            tracker.title(handle, step.rest);
+        else if (step.verb == "on" || step.verb == "off" || step.verb == "min")
+            tracker.state(handle, step.verb != "off", step.verb == "min");
+        else if (step.verb == "done")
             tracker.done(handle);
-        else if (verb == "closed")
+        else if (step.verb == "closed")
             tracker.closed(handle);
-        else if (verb == "started")
+        else if (step.verb == "started")
             source.setBaseline(tracker.startupComplete());
         else
-            ADD_FAILURE() << "unknown step: " << step;
+            ADD_FAILURE() << "unknown step: " << step.verb;
     }
     return delivered;
 }
@@ -186,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(TrackerText, CleansAndCapsTitlesAndAppIds) {
-    ForeignToplevelTracker tracker(fakeName, [](const RunningApplication&, const std::optional<std::string>&) {});
+    ForeignToplevelTracker tracker(testing::nameIgnoringCase,
+                                   [](const RunningApplication&, const std::optional<std::string>&) {});
     tracker.created(1);
     tracker.title(1, std::string("bad\xC3(title", 10));
     tracker.appId(1, std::string(10000, 'x'));

@@ -114,7 +114,7 @@ TEST_F(WaylandAppTest, WatchShowsNoProcessOnWlroots) {
     startApp(sway->clientEnvironment(), {"--watch", "--json"});
     const std::string log = logDirectory + "/kestrelbay.log";
     ASSERT_TRUE(pumpUntil([&] {
-        return TestEnvironment::readFile(log).find("watching application switches (wlroots foreign-toplevel)") !=
+        return TestEnvironment::readFile(log).find("watching application switches (Wayland toplevel protocols)") !=
                std::string::npos;
     })) << TestEnvironment::readFile(log);
     focus({"editor"});
@@ -197,7 +197,7 @@ TEST_F(WaylandAppTest, ExitsWithCodeTwoWhenTheCompositorLacksTheProtocol) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     const std::string log = TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
     EXPECT_THAT(log, HasSubstr("XDG_SESSION_TYPE=wayland"));
-    EXPECT_THAT(log, HasSubstr("wlroots foreign-toplevel: the compositor does not offer"));
+    EXPECT_THAT(log, HasSubstr("Wayland toplevel protocols: the compositor offers none of the protocols looked for"));
     onExtraReadable();
     EXPECT_THAT(lines, ::testing::IsEmpty()) << "it monitored something";
 }

@@ -1,0 +1,67 @@
+// Which source a Wayland session gets, by what its compositor offers: the
+// real table of sources against our COSMIC test compositor, which can offer
+// COSMIC's protocols, wlroots', both or neither.
+#include "app/source_choice.h"
+#include "cosmic_compositor.h"
+#include "platform/cosmic/cosmic_activation_source.h"
+#include "platform/wlroots/wlroots_activation_source.h"
+#include "support/manual_socket_poller.h"
+#include "test_environment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace kestrelbay {
+namespace {
+
+using ::testing::HasSubstr;
+
+enum class Chosen { Wlroots, Cosmic, None };
+
+struct ChoiceCase {
+    const char* label;
+    const char* offer;
+    Chosen chosen;
+    friend void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class WaylandChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(WaylandChoiceTest, TakesTheFirstProtocolTheCompositorOffers) {
+    const std::string directory = testing::TestEnvironment::current().makeDirectory("choice");
+    testing::CosmicCompositor compositor(directory, {GetParam().offer, 3});
+    const SessionEnvironment session{"wayland", compositor.waylandSocket(), "", "COSMIC"};
+    std::ostringstream warnings;
+    testing::ManualSocketPoller poller;
+    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, knownSources(), [] {});
+    switch (GetParam().chosen) {
+    case Chosen::Wlroots:
+        EXPECT_NE(dynamic_cast<WlrootsActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        break;
+    case Chosen::Cosmic:
+        EXPECT_NE(dynamic_cast<CosmicActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        break;
+    case Chosen::None:
+        EXPECT_EQ(choice.source, nullptr);
+        EXPECT_EQ(choice.exitStatus, 2);
+        EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
+        EXPECT_THAT(choice.message, HasSubstr("the compositor offers none of the protocols looked for"));
+        EXPECT_THAT(choice.message, HasSubstr(WlrootsActivationSource::protocol));
+        EXPECT_THAT(choice.message, HasSubstr(CosmicActivationSource::protocol));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandChoiceTest,
+                         ::testing::Values(ChoiceCase{"Both", "ext,cosmic,wlr", Chosen::Wlroots},
+                                           ChoiceCase{"OnlyWlroots", "wlr", Chosen::Wlroots},
+                                           ChoiceCase{"OnlyCosmic", "ext,cosmic", Chosen::Cosmic},
+                                           // The ext list alone says nothing about which window is active.
+                                           ChoiceCase{"OnlyTheToplevelList", "ext", Chosen::None},
+                                           ChoiceCase{"Neither", "none", Chosen::None}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+} // namespace
+} // namespace kestrelbay

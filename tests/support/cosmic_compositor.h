@@ -1,0 +1,48 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <chrono>
+#include <string>
+
+namespace kestrelbay::testing {
+
+// cosmic_test_compositor, a Wayland server that lists toplevels the way
+// cosmic-comp does, started by the test and stopped by pid. The test scripts
+// the toplevels through its input; see cosmic_test_compositor.c.
+class CosmicCompositor {
+  public:
+    struct Options {
+        std::string offer = "ext,cosmic"; // the globals: ext, cosmic, wlr
+        int infoVersion = 3;              // zcosmic_toplevel_info_v1's
+    };
+
+    // Returns once it accepts clients; its socket is in runtimeDirectory and
+    // its output goes to compositor.log there.
+    explicit CosmicCompositor(const std::string& runtimeDirectory, const Options& options);
+    explicit CosmicCompositor(const std::string& runtimeDirectory)
+        : CosmicCompositor(runtimeDirectory, Options{}) {}
+    ~CosmicCompositor();
+    CosmicCompositor(const CosmicCompositor&) = delete;
+    CosmicCompositor& operator=(const CosmicCompositor&) = delete;
+
+    // The socket as an absolute path, good for WAYLAND_DISPLAY.
+    const std::string& waylandSocket() const { return waylandSocket_; }
+
+    // Runs one line of the script and returns once its events are sent;
+    // throws when the compositor refuses it or does not answer.
+    void run(const std::string& line);
+    // Sends one line without waiting, for an answer that waits on a client
+    // the test itself drives (`await`): answered() tells when it came.
+    void send(const std::string& line);
+    // Whether the answer to what was sent has come; throws on a refusal.
+    bool answered();
+    // Ends it at once, as a crash would.
+    void kill();
+
+  private:
+    std::string waylandSocket_;
+    ChildProcess process_;
+};
+
+} // namespace kestrelbay::testing

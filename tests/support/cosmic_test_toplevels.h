@@ -1,0 +1,45 @@
+#ifndef COSMIC_TEST_TOPLEVELS_H
+#define COSMIC_TEST_TOPLEVELS_H
+
+/* The toplevels of the COSMIC test compositor and what its clients see of
+ * them: ext_foreign_toplevel_list_v1, zcosmic_toplevel_info_v1 and, on
+ * request, an empty zwlr_foreign_toplevel_manager_v1, their events sent in
+ * the order cosmic-comp sends them. The script in cosmic_test_compositor.c
+ * changes the toplevels through these functions. */
+
+#include <wayland-server.h>
+
+#define MAX_TOPLEVELS 64
+#define MAX_TEXT 512
+
+struct toplevel {
+    int open;
+    char name[64];
+    char app_id[MAX_TEXT];
+    char title[MAX_TEXT];
+    int activated, minimized, maximized;
+};
+
+extern struct toplevel toplevels[MAX_TOPLEVELS];
+
+/* Offers the globals named in offer (ext, cosmic, wlr); asked runs each time
+ * a client asks for a toplevel's cosmic handle. */
+void toplevels_offer(struct wl_display* display, const char* offer, int info_version,
+                     void (*asked)(int toplevel));
+/* The open toplevel of this name, or -1. */
+int toplevels_find(const char* name);
+/* Whether a client holds a cosmic handle of the toplevel. */
+int toplevels_asked_for(int toplevel);
+/* A new toplevel, not activated, told to every client; -1 when there is no room. */
+int toplevels_open(const char* name, const char* app_id, const char* title);
+/* Sends a toplevel's title (or app id) as it now is, and the ext handle's done. */
+void toplevels_text_changed(int toplevel, int is_title);
+/* Sends a toplevel's state as it now is to every client that has had it. */
+void toplevels_changed(int toplevel);
+/* The toplevel becomes the only activated one, and not minimised. */
+void toplevels_focus(int toplevel);
+void toplevels_close(int toplevel);
+/* zcosmic_toplevel_info_v1.done: the end of a batch. */
+void toplevels_batch_done(void);
+
+#endif
