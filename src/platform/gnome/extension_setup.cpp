@@ -50,12 +50,27 @@ std::string trayNote(QDBusConnection& bus) {
 
 const std::string enableCommand = std::string("gnome-extensions enable ") + extensionUuid;
 
-// GetExtensionInfo hands the metadata's shell-version over as an array of texts.
+// GetExtensionInfo hands the metadata's shell-version over as an array of
+// texts (as) on GNOME 43, and as an array of variants (av) on GNOME 48.
 QStringList shellVersionsOf(const QVariantMap& details) {
     const QVariant versions = details.value("shell-version");
-    if (versions.metaType() == QMetaType::fromType<QDBusArgument>())
-        return qdbus_cast<QStringList>(versions);
-    return versions.toStringList();
+    if (versions.metaType() != QMetaType::fromType<QDBusArgument>())
+        return versions.toStringList();
+    const QDBusArgument argument = versions.value<QDBusArgument>();
+    if (argument.currentSignature() == QLatin1String("as"))
+        return qdbus_cast<QStringList>(argument);
+    QStringList list;
+    if (argument.currentSignature() != QLatin1String("av"))
+        return list;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant item;
+        argument >> item;
+        if (item.variant().metaType() == QMetaType::fromType<QString>())
+            list << item.variant().toString();
+    }
+    argument.endArray();
+    return list;
 }
 
 std::string refusalDetails(const QVariantMap& details, int major) {
@@ -157,10 +172,12 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     facts.userExtensionsOff = settings->userExtensionsOff();
     facts.matchingCopyInstalled = matchingCopyInstalled(major);
     // GNOME 43 leaves the metadata out of its answer for an extension that
-    // failed to load; the copy it names is on disk.
+    // failed to load, and a format we cannot read tells nothing either; the
+    // copy the Shell names is on disk.
     const QString loadedFrom = details.value("path").toString();
-    facts.shellCopyFits = details.contains("shell-version") ? listsMajor(shellVersionsOf(details), major)
-                          : !loadedFrom.isEmpty() && copyFitsShell(loadedFrom.toStdString(), major);
+    const QStringList listed = shellVersionsOf(details);
+    facts.shellCopyFits = !listed.isEmpty() ? listsMajor(listed, major)
+                                            : !loadedFrom.isEmpty() && copyFitsShell(loadedFrom.toStdString(), major);
 
     SetupResult result;
     const std::string uuid = extensionUuid;
