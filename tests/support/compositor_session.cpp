@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,6 +98,11 @@ CompositorSession::CompositorSession(const CompositorRecipe& recipe, std::string
                            "WLR_BACKENDS=headless",
                            "WLR_LIBINPUT_NO_DEVICES=1",
                            "WLR_RENDERER=pixman"};
+    // Mir names its socket after WAYLAND_DISPLAY, and an empty one is the
+    // runtime folder itself; it takes no option for the name.
+    if (recipe.name == "mir")
+        std::replace(options.environment.begin(), options.environment.end(), std::string("WAYLAND_DISPLAY="),
+                     std::string("WAYLAND_DISPLAY=wayland-0"));
     if (recipe.name == "sway") {
         // sway 1.7 refuses root; later ones do not mind running as nobody.
         argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -136,12 +142,11 @@ std::vector<std::string> CompositorSession::prepare(const CompositorRecipe& reci
         return {"labwc", "-C", config + "/labwc"};
     }
     if (recipe.name == "mir") {
-        // Mir offers the protocol only when told to.
-        return {"miral-shell",
-                "--platform-display-libs=mir:virtual",
-                "--virtual-output=1280x800",
-                "--platform-input-lib=mir:stub-input",
-                "--wayland-display=wayland-0",
+        // Mir offers the protocol only when told to. Mir 2.20 and 2.28 ship
+        // no stub input and take no socket name: the default input finds no
+        // devices in the test's environment, and the socket is found in the
+        // private runtime folder.
+        return {"miral-shell", "--platform-display-libs=mir:virtual", "--virtual-output=1280x800",
                 "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"};
     }
     throw std::invalid_argument("no recipe for the compositor " + recipe.name);
