@@ -41,6 +41,9 @@ TEST_PACKAGES=(
   # A headless GNOME Shell on private buses, driven with gdbus and gsettings;
   # Kestrelbay's own alerts there need Qt's Wayland platform.
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
+  # The save dialog through the test's own portal, for an export over the
+  # D-Bus tray while a watch is lost.
+  qt6-xdgdesktopportal-platformtheme
 )
 # The packages of each compositor a suite's row names. Mir runs on its virtual
 # display platform, which renders with Mesa's EGL in software, with evdev

@@ -7,11 +7,13 @@ activation: every process on it is one we started ourselves.
 
 import ctypes
 import os
+import queue
 import signal
 import subprocess
 import sys
 import tempfile
 
+from line_source import LineSource
 from processes import stop_process
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -81,10 +83,10 @@ class PrivateBus:
                              "--print-address=1"], stderr=subprocess.DEVNULL)
         self.address = _read_line(daemon, "dbus-daemon")
 
-    def spawn(self, argv, stderr=None):
+    def spawn(self, argv, stderr=None, stdin=None):
         """Starts a process on this bus (its session bus) that ends with it,
         and with us; its standard output is a pipe."""
-        process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True,
+        process = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True,
                                    env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
                                    preexec_fn=_die_with_parent)
         self.processes.append(process)
@@ -96,11 +98,54 @@ class PrivateBus:
         if _read_line(watcher, "the tray watcher") != "ready":
             raise RuntimeError("the tray watcher did not get its names")
 
+    def start_panel(self):
+        """The tray watcher with the desktop's save dialog beside it (a file
+        chooser portal): what a user exports through. A client uses the
+        portal when QT_QPA_PLATFORMTHEME=xdgdesktopportal."""
+        panel = self.spawn([PYTHON, os.path.join(HERE, "sni_watcher.py"), "--portal"], stdin=subprocess.PIPE)
+        if _read_line(panel, "the tray watcher") != "ready":
+            raise RuntimeError("the tray watcher did not get its names")
+        return Panel(panel)
+
     def stop(self):
         for process in reversed(self.processes):
             stop_process(process, 5)
             process.stdout.close()
+            if process.stdin:
+                process.stdin.close()
         self.processes.clear()
         for name in os.listdir(self.folder):
             os.unlink(os.path.join(self.folder, name))
         os.rmdir(self.folder)
+
+
+class Panel:
+    """Drives sni_watcher.py --portal: a menu item clicked, a save dialog
+    answered."""
+
+    def __init__(self, process):
+        self.process = process
+        self.answers = LineSource(process.stdout)
+
+    def _next(self, what, timeout):
+        try:
+            return self.answers.get(timeout)[1]
+        except (queue.Empty, EOFError):
+            raise RuntimeError(f"the panel said nothing of {what}") from None
+
+    def _command(self, line, answer):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        got = self._next(line, 30)
+        if got != answer:
+            raise RuntimeError(f"the panel answered {got!r} to {line!r}")
+
+    def export(self, path, timeout=60):
+        """Exports through the tray menu and the save dialog to `path`, and
+        returns once the file is there."""
+        self._command("save-to " + path, "ok")
+        self._command("click Export Events to CSV", "clicked Export Events to CSV")
+        for expected in ("asked ", "saved " + path):
+            got = self._next("the save dialog", timeout)
+            if not got.startswith(expected):
+                raise RuntimeError(f"exporting to {path}: the panel said {got!r}")

@@ -67,6 +67,9 @@ class GnomeShellSession:
             self.buses[variable] = bus.address
         return self
 
+    def session_bus(self):
+        return self.private_buses[1]
+
     # --- settings ----------------------------------------------------------
 
     def keyfile_path(self):

@@ -8,6 +8,7 @@ starts in all: the first start with nothing installed, the login after it
 (the Shell restarted with the extension enabled), and a Shell restart while
 Kestrelbay runs."""
 
+import csv
 import json
 import os
 import signal
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from processes import stop_process  # noqa: E402
+from virtual_desktop import VirtualDesktop  # noqa: E402
 from waiting import wait_for  # noqa: E402
 from wayland_client import WaylandTestClient  # noqa: E402
 
@@ -57,8 +59,8 @@ class Client:
 
 
 class Kestrelbay:
-    def __init__(self, session, platform, binary=None):
-        env = session.env(WAYLAND_DISPLAY=session.display, QT_QPA_PLATFORM=platform)
+    def __init__(self, session, platform, binary=None, **extra):
+        env = session.env(WAYLAND_DISPLAY=session.display, QT_QPA_PLATFORM=platform, **extra)
         self.stderr_path = os.path.join(session.root, "kestrelbay-%d.err" % time.monotonic_ns())
         self.stderr_file = open(self.stderr_path, "w")
         self.process = subprocess.Popen([binary or BINARY], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -129,6 +131,8 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = GnomeShellSession().start_buses()
+        cls.panel = None
+        cls.x_server = VirtualDesktop(tray=False).start()
         cls.session.write_shell_settings()
         applications = os.path.join(cls.session.dirs["data"], "applications")
         os.makedirs(applications)
@@ -149,6 +153,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
                 print("\n--- Kestrelbay's standard error ---\n" + errors, file=sys.stderr)
         for client in cls.clients:
             client.stop()
+        cls.x_server.stop()
         cls.session.stop()
 
     # --- helpers -----------------------------------------------------------
@@ -205,7 +210,12 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.open_app("beta-tool", "Beta")
         self.open_app("org.kestrelbay.Gamma", "Gamma")
         self.session.activate("Alpha one")
-        self.__class__.kestrelbay = Kestrelbay(self.session, "offscreen")
+        # The tray and the save dialog of this instance, as the AppIndicator
+        # extension and a portal give them; its windows go to an X server of
+        # their own, which outlives the Shell's restarts as Xwayland would not.
+        self.__class__.panel = self.session.session_bus().start_panel()
+        self.__class__.kestrelbay = Kestrelbay(self.session, "xcb", DISPLAY=self.x_server.display,
+                                               QT_QPA_PLATFORMTHEME="xdgdesktopportal")
         # The application in front at start is where monitoring starts from.
         self.expected.append("Kestrelbay: Monitoring started")
         self.expect([])
@@ -308,6 +318,12 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertIsNone(self.kestrelbay.process.poll(), "Kestrelbay ended instead of pausing")
         self.assertIn("gnome-extensions enable " + UUID, self.kestrelbay.stderr())
         self.assertEqual(self.kestrelbay.output.lines(), self.expected)
+        # Every event so far is still there to export.
+        exported = os.path.join(self.session.root, "while paused.csv")
+        self.panel.export(exported)
+        with open(exported, newline="", encoding="utf-8") as rows:
+            names = [(row["App Name"] + (" *" if row["Quick Switch"] == "true" else "")) for row in csv.DictReader(rows)]
+        self.assertEqual(["Kestrelbay: " + name for name in names], self.expected[1:])
 
         # On again: recording goes on by itself, from the window in front then.
         self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)

@@ -2,6 +2,7 @@
 // prints for a scripted session, and what it leaves in KWin when it ends.
 #include "kestrelbay_process.h"
 #include "kwin_fixture.h"
+#include "x11_session.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -167,6 +168,66 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
     // Quick or not, depending on how long the watch took to end.
     EXPECT_THAT(tray.output().next(20s).value_or("(nothing)"), ::testing::StartsWith("Kestrelbay: org.example.Start"));
     EXPECT_EQ(tray.stop(SIGTERM, 20s), 0);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// KWin off the bus while the user's display lives on (as when KWin is
+// replaced under Plasma on X11; Kestrelbay's windows are on an X server of
+// their own here, which outlives KWin as its Xwayland would not): recording
+// pauses and is told once, every event so far still exports through the
+// tray, and recording goes on by itself once KWin is back.
+TEST_F(KWinFixture, KeepsItsRecordWhileKWinIsGone) {
+    openWayland("start", "org.example.Start");
+    openWayland("editor", "org.example.Editor");
+    openWayland("viewer", "org.example.Viewer");
+    ASSERT_EQ(session->activate({"start"}), "start");
+    X11Session display(logDirectory);
+    ChildProcess::Options options;
+    for (const std::string& variable : plasmaWayland(session->clientEnvironment()))
+        if (!variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("DISPLAY="))
+            options.environment.push_back(variable);
+    options.environment.insert(options.environment.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display(),
+                                                           "QT_QPA_PLATFORMTHEME=xdgdesktopportal"});
+    options.logFile = logDirectory + "/kestrelbay.log";
+    ChildProcess app = startKestrelbay(options);
+    ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started");
+    ASSERT_EQ(session->activate({"editor", "viewer"}), "viewer");
+    ASSERT_EQ(app.output().next(20s), "Kestrelbay: Text Editor");
+    ASSERT_EQ(app.output().next(20s), "Kestrelbay: Picture Viewer *");
+
+    session->stopKWin();
+    const auto log = [&] { return TestEnvironment::readFile(options.logFile); };
+    ASSERT_TRUE(waitFor([&] { return log().find("KWin left the session bus") != std::string::npos; }, 60s)) << log();
+    const std::string exported = logDirectory + "/while KWin is gone.csv";
+    ASSERT_EQ(session->exportThroughTray(exported), "") << log();
+    const std::string csv = TestEnvironment::readFile(exported);
+    EXPECT_THAT(csv, ::testing::MatchesRegex("Timestamp,App Name,Bundle ID,Quick Switch\n"
+                                             "\"[^\"]+\",\"Text Editor\",\"org\\.example\\.Editor\",false\n"
+                                             "\"[^\"]+\",\"Picture Viewer\",\"org\\.example\\.Viewer\",true\n"));
+
+    forgetWindows();
+    session->startKWin();
+    ASSERT_TRUE(waitFor([&] { return session->isScriptLoaded(QStringLiteral("kestrelbay_activations")); }, 60s))
+        << log();
+    // New windows take the focus as they open, and may be recorded.
+    openWayland("editor", "org.example.Editor");
+    openWayland("viewer", "org.example.Viewer");
+    ASSERT_EQ(session->activate({"editor"}), "editor");
+    ASSERT_EQ(session->activate({"viewer"}), "viewer");
+    std::optional<std::string> line;
+    do
+        line = app.output().next(20s);
+    while (line && !line->starts_with("Kestrelbay: Picture Viewer"));
+    EXPECT_TRUE(line) << "nothing recorded after KWin came back; " << log();
+    EXPECT_EQ(app.waitExit(0ms), -1) << "it ended";
+    EXPECT_EQ(occurrences(log(), "KWin left the session bus"), 1u) << log();
+    EXPECT_EQ(app.stop(SIGTERM, 20s), 0) << log();
 }
 
 TEST(KWinAppWithoutKWin, ExitsWithCodeTwoAndSaysWhy) {

@@ -136,7 +136,8 @@ KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(log
     watcherOptions.environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
     watcherOptions.logFile = logDirectory_ + "/tray-watcher.log";
     watcherOptions.readOutput = true;
-    trayWatcher_ = ChildProcess({"/usr/bin/python3", TRAY_WATCHER}, watcherOptions);
+    watcherOptions.writeInput = true;
+    trayWatcher_ = ChildProcess({"/usr/bin/python3", TRAY_WATCHER, "--portal"}, watcherOptions);
     if (trayWatcher_.output().next(20s) != "ready")
         throw std::runtime_error("the tray watcher did not start; see tray-watcher.log");
     driver_ = std::make_unique<Driver>();
@@ -151,6 +152,24 @@ KWinSession::~KWinSession() {
     QDBusConnection::disconnectFromBus(connectionName_);
     trayWatcher_.stop(SIGTERM);
     busDaemon_.stop(SIGTERM);
+}
+
+std::string KWinSession::exportThroughTray(const std::string& path) {
+    const std::pair<std::string, std::string> steps[] = {{"save-to " + path, "ok"},
+                                                         {"click Export Events to CSV", "clicked Export Events to CSV"}};
+    for (const auto& [command, answer] : steps) {
+        if (!trayWatcher_.writeInput(command + "\n"))
+            return "the tray watcher no longer reads; see tray-watcher.log";
+        const std::optional<std::string> got = trayWatcher_.output().next(20s);
+        if (got != answer)
+            return command + ": " + got.value_or("no answer");
+    }
+    for (const std::string& expected : {std::string("asked "), "saved " + path}) {
+        const std::optional<std::string> got = trayWatcher_.output().next(60s);
+        if (!got || !got->starts_with(expected))
+            return "waiting for \"" + expected + "\": " + got.value_or("nothing came");
+    }
+    return {};
 }
 
 std::vector<std::string> KWinSession::clientEnvironment() const {

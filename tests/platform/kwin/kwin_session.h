@@ -49,6 +49,12 @@ class KWinSession {
     // Makes the windows active one after the other, in one script run.
     std::string activate(const std::vector<std::string>& handles);
 
+    // Exports through the tray menu of the item registered last and the save
+    // dialog (the session's file chooser portal is the tray watcher; Qt uses
+    // it with QT_QPA_PLATFORMTHEME=xdgdesktopportal). Empty once the file is
+    // at path, else what went wrong.
+    std::string exportThroughTray(const std::string& path);
+
   private:
     class Driver;
 
