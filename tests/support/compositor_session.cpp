@@ -55,8 +55,13 @@ std::vector<std::string> privateAppEnvironment(const std::string& directory) {
 }
 
 ChildProcess startPrivateKestrelbay(std::vector<std::string> environment, const std::string& directory) {
-    for (const std::string& variable : privateAppEnvironment(directory))
-        environment.push_back(variable);
+    // What the caller sets (a bus, a display of its own) stands.
+    const std::vector<std::string> given = environment;
+    for (const std::string& variable : privateAppEnvironment(directory)) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(given.begin(), given.end(), [&](const std::string& set) { return set.starts_with(name); }))
+            environment.push_back(variable);
+    }
     ChildProcess::Options options;
     options.environment = std::move(environment);
     options.logFile = directory + "/kestrelbay.log";

@@ -205,7 +205,7 @@ TEST_F(KWinFixture, KeepsItsRecordWhileKWinIsGone) {
     const auto log = [&] { return TestEnvironment::readFile(options.logFile); };
     ASSERT_TRUE(waitFor([&] { return log().find("KWin left the session bus") != std::string::npos; }, 60s)) << log();
     const std::string exported = logDirectory + "/while KWin is gone.csv";
-    ASSERT_EQ(session->exportThroughTray(exported), "") << log();
+    ASSERT_EQ(session->panel().exportThroughTray(exported), "") << log();
     const std::string csv = TestEnvironment::readFile(exported);
     EXPECT_THAT(csv, ::testing::MatchesRegex("Timestamp,App Name,Bundle ID,Quick Switch\n"
                                              "\"[^\"]+\",\"Text Editor\",\"org\\.example\\.Editor\",false\n"

@@ -118,28 +118,15 @@ class KWinSession::Driver final : public QDBusVirtualObject {
 
 KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {
     runtimeDirectory_ = TestEnvironment::current().makeDirectory("kwin-runtime");
-    ChildProcess::Options options;
-    options.logFile = logDirectory_ + "/dbus-daemon.log";
-    options.readOutput = true;
-    busDaemon_ = ChildProcess({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, options);
-    busAddress_ = busDaemon_.output().next(20s).value_or("");
-    if (busAddress_.empty())
-        throw std::runtime_error("dbus-daemon did not say its address; see dbus-daemon.log");
+    // Plasma's panel hosts tray items over D-Bus; without a host the app
+    // would open its events window, which takes the focus.
+    panelBus_ = std::make_unique<PanelBus>(logDirectory_);
+    busAddress_ = panelBus_->address();
     connectionName_ = QStringLiteral("kestrelbay-test-%1").arg(reinterpret_cast<quintptr>(this));
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName_));
     if (!bus_->isConnected())
         throw std::runtime_error("cannot connect to the private bus " + busAddress_);
-    // Plasma's panel hosts tray items over D-Bus; without a host the app
-    // would open its events window, which takes the focus.
-    ChildProcess::Options watcherOptions;
-    watcherOptions.environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_};
-    watcherOptions.logFile = logDirectory_ + "/tray-watcher.log";
-    watcherOptions.readOutput = true;
-    watcherOptions.writeInput = true;
-    trayWatcher_ = ChildProcess({"/usr/bin/python3", TRAY_WATCHER, "--portal"}, watcherOptions);
-    if (trayWatcher_.output().next(20s) != "ready")
-        throw std::runtime_error("the tray watcher did not start; see tray-watcher.log");
     driver_ = std::make_unique<Driver>();
     bus_->registerVirtualObject(QStringLiteral("/Driver"), driver_.get());
     startKWin();
@@ -150,26 +137,7 @@ KWinSession::~KWinSession() {
     bus_->unregisterObject(QStringLiteral("/Driver"));
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
-    trayWatcher_.stop(SIGTERM);
-    busDaemon_.stop(SIGTERM);
-}
-
-std::string KWinSession::exportThroughTray(const std::string& path) {
-    const std::pair<std::string, std::string> steps[] = {{"save-to " + path, "ok"},
-                                                         {"click Export Events to CSV", "clicked Export Events to CSV"}};
-    for (const auto& [command, answer] : steps) {
-        if (!trayWatcher_.writeInput(command + "\n"))
-            return "the tray watcher no longer reads; see tray-watcher.log";
-        const std::optional<std::string> got = trayWatcher_.output().next(20s);
-        if (got != answer)
-            return command + ": " + got.value_or("no answer");
-    }
-    for (const std::string& expected : {std::string("asked "), "saved " + path}) {
-        const std::optional<std::string> got = trayWatcher_.output().next(60s);
-        if (!got || !got->starts_with(expected))
-            return "waiting for \"" + expected + "\": " + got.value_or("nothing came");
-    }
-    return {};
+    panelBus_.reset();
 }
 
 std::vector<std::string> KWinSession::clientEnvironment() const {

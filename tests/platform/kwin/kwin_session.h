@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "panel_bus.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -49,11 +50,8 @@ class KWinSession {
     // Makes the windows active one after the other, in one script run.
     std::string activate(const std::vector<std::string>& handles);
 
-    // Exports through the tray menu of the item registered last and the save
-    // dialog (the session's file chooser portal is the tray watcher; Qt uses
-    // it with QT_QPA_PLATFORMTHEME=xdgdesktopportal). Empty once the file is
-    // at path, else what went wrong.
-    std::string exportThroughTray(const std::string& path);
+    // The session bus's panel: a tray host and the save dialog's portal.
+    PanelBus& panel() { return *panelBus_; }
 
   private:
     class Driver;
@@ -65,8 +63,7 @@ class KWinSession {
     std::string xDisplay_;
     int kwinStarts_ = 0;
     int scriptRuns_ = 0;
-    ChildProcess busDaemon_;
-    ChildProcess trayWatcher_;
+    std::unique_ptr<PanelBus> panelBus_;
     ChildProcess kwin_;
     QString connectionName_;
     std::unique_ptr<QDBusConnection> bus_;

@@ -3,7 +3,9 @@
 // real ones lets a test pick a client without a window.
 #include "child_process.h"
 #include "compositor_session.h"
+#include "panel_bus.h"
 #include "test_environment.h"
+#include "x11_session.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,11 +49,10 @@ class WlrootsReconnectTest : public ::testing::Test {
             app->stop(SIGTERM);
     }
 
-    void startApp() {
-        app = std::make_unique<ChildProcess>(
-            startPrivateKestrelbay({"WAYLAND_DISPLAY=" + logDirectory + "/dropping-0",
-                                    "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=sway"},
-                                   logDirectory));
+    void startApp(std::vector<std::string> environment = {}) {
+        environment.insert(environment.end(), {"WAYLAND_DISPLAY=" + logDirectory + "/dropping-0",
+                                               "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=sway"});
+        app = std::make_unique<ChildProcess>(startPrivateKestrelbay(std::move(environment), logDirectory));
         ASSERT_TRUE(waitFor(app->output(), "Kestrelbay: Monitoring started"));
         ASSERT_TRUE(waitFor(compositor->output(), "bound 1"));
     }
@@ -119,6 +120,32 @@ TEST_F(WlrootsReconnectTest, EachDropIsToldOnceAndRecoveredFrom) {
     const std::string log = TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
     EXPECT_EQ(occurrences(log, "the Wayland compositor dropped our connection"), 3u) << log;
     EXPECT_EQ(occurrences(log, "watching the Wayland compositor again"), 3u) << log;
+}
+
+// With a tray and a save dialog, as a user has them (the tray and the
+// windows on an X server of their own, which the drop leaves alone): every
+// event before the drop is still there to export after it.
+TEST_F(WlrootsReconnectTest, ExportsEveryEventAfterADrop) {
+    PanelBus panel(logDirectory);
+    X11Session display(logDirectory);
+    startApp({"DBUS_SESSION_BUS_ADDRESS=" + panel.address(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display(),
+              "QT_QPA_PLATFORMTHEME=xdgdesktopportal"});
+    send("activate e1");
+    send("activate viewer");
+    ASSERT_TRUE(waitForPrinted(2));
+    send("drop");
+    ASSERT_TRUE(waitFor(compositor->output(), "bound 2")) << "it did not connect again";
+    send("activate start");
+    ASSERT_TRUE(waitForPrinted(3));
+    const std::string exported = logDirectory + "/after the drop.csv";
+    ASSERT_EQ(panel.exportThroughTray(exported), "")
+        << TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
+    EXPECT_THAT(TestEnvironment::readFile(exported),
+                ::testing::MatchesRegex("Timestamp,App Name,Bundle ID,Quick Switch\n"
+                                        "\"[^\"]+\",\"Text Editor\",\"org\\.example\\.Editor\",(true|false)\n"
+                                        "\"[^\"]+\",\"Picture Viewer\",\"org\\.example\\.Viewer\",(true|false)\n"
+                                        "\"[^\"]+\",\"start\\.app\",\"start\\.app\",(true|false)\n"));
+    EXPECT_EQ(app->waitExit(0ms), -1) << "it ended";
 }
 
 TEST_F(WlrootsReconnectTest, IsLostWhenTheCompositorIsGone) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <string>
+
+namespace kestrelbay::testing {
+
+// A private session bus (dbus-daemon) with a desktop's panel on it: a
+// StatusNotifierWatcher with a host, which is also the file chooser portal
+// (scripts/lib/sni_watcher.py --portal). Both are stopped by pid.
+class PanelBus {
+  public:
+    // The daemon's and the panel's output go to files in logDirectory.
+    explicit PanelBus(const std::string& logDirectory);
+    ~PanelBus();
+    PanelBus(const PanelBus&) = delete;
+    PanelBus& operator=(const PanelBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+    // Exports through the tray menu of the item registered last and the save
+    // dialog (Qt asks the portal with QT_QPA_PLATFORMTHEME=xdgdesktopportal).
+    // Empty once the file is at path, else what went wrong.
+    std::string exportThroughTray(const std::string& path);
+
+  private:
+    std::string logDirectory_;
+    std::string address_;
+    ChildProcess busDaemon_;
+    ChildProcess panel_;
+};
+
+} // namespace kestrelbay::testing
