@@ -10,18 +10,14 @@ as root (sway itself runs as nobody):
 """
 import multiprocessing
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
-from headless_sway import HeadlessSway  # noqa: E402
+from bench_env import argument_parser, built_programs  # noqa: E402
+from bench_sessions import SwaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
-from private_bus import PrivateBus  # noqa: E402
-from sway_ipc import SwayIpc, focus_command  # noqa: E402
-from wayland_client import WaylandTestClient  # noqa: E402
+from sway_ipc import focus_command  # noqa: E402
 
 
 def busy():
@@ -46,31 +42,19 @@ def main():
     parser.add_argument("--no-load", action="store_true")
     args = parser.parse_args()
 
-    binary, client_path = built_programs(args.build_dir, "kestrelbay", "wayland_test_client")
+    (binary,) = built_programs(args.build_dir, "kestrelbay")
 
-    home = tempfile.mkdtemp(prefix="kestrelbay-flood-")
-    app_errors = os.path.join(home, "kestrelbay.log")
-    sway = HeadlessSway()
+    session = SwaySession(args.build_dir, names=("Alpha", "Beta"))
+    app_errors = os.path.join(session.home, "kestrelbay.log")
     children, load = [], []
     results = []
+    drops = 0
     try:
-        sway.start()
-        env = dict(clean_env(home, sway.runtime), WAYLAND_DISPLAY=sway.display, XDG_SESSION_TYPE="wayland",
-                   XDG_CURRENT_DESKTOP="sway")
-        tray = PrivateBus()
-        children.append(tray)
-        tray.start_watcher()
-        env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
-        client = WaylandTestClient(client_path, env)
-        children.append(client)
-        client.open("alpha", "Alpha")
-        client.open("beta", "Beta")
-        client.ignore_output()
-        ipc = SwayIpc(sway.ipc)
+        env = session.start()
+        ipc = session.ipc
         focus = {"Alpha": focus_command("Alpha"), "Beta": focus_command("Beta")}
-        ipc.run(focus["Alpha"])
         with open(app_errors, "w") as errors:
-            app = LineSource.run([binary], dict(env, QT_QPA_PLATFORM="wayland"), stderr=errors)
+            app = LineSource.run([binary], env, stderr=errors)
         children.append(app)
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=60)[1] is None:
             raise SystemExit("kestrelbay did not start")
@@ -99,9 +83,9 @@ def main():
             process.terminate()
         for child in reversed(children):
             child.stop()
-        sway.stop()
-        drops = open(app_errors).read().count("dropped our connection") if os.path.exists(app_errors) else 0
-        shutil.rmtree(home, ignore_errors=True)
+        if os.path.exists(app_errors):
+            drops = open(app_errors).read().count("dropped our connection")
+        session.stop()
     complete = sum(1 for named, _, alive in results if alive and named == args.switches - 1)
     load_text = "no added load" if args.no_load else f"{os.cpu_count()} busy processes"
     print(f"{complete} of {args.runs} floods printed every switch ({load_text}); "

@@ -9,19 +9,15 @@ build, as root (sway itself runs as nobody):
 """
 import json
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from bench_env import argument_parser, built_programs  # noqa: E402
 from bench_report import idle_rows, latency_rows, publish, table  # noqa: E402
-from headless_sway import HeadlessSway  # noqa: E402
+from bench_sessions import SwaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
-from private_bus import PrivateBus  # noqa: E402
 from sampling import idle_cost  # noqa: E402
-from sway_ipc import SwayIpc, focus_command  # noqa: E402
-from wayland_client import WaylandTestClient  # noqa: E402
+from sway_ipc import focus_command  # noqa: E402
 
 
 def is_focus(line, app_id):
@@ -38,33 +34,21 @@ def main():
     parser.add_argument("--rounds", type=int, default=50)
     args = parser.parse_args()
 
-    binary, client_path = built_programs(args.build_dir, "kestrelbay", "wayland_test_client")
+    (binary,) = built_programs(args.build_dir, "kestrelbay")
 
-    home = tempfile.mkdtemp(prefix="kestrelbay-bench-")
-    sway = HeadlessSway()
+    # A tray watcher comes with the session, as a panel like waybar provides:
+    # without one Kestrelbay opens its events window instead of a tray icon,
+    # and that window would be measured too.
+    session = SwaySession(args.build_dir, names=("Alpha", "Beta"))
     children = []
     try:
-        sway.start()
-        env = dict(clean_env(home, sway.runtime), WAYLAND_DISPLAY=sway.display, XDG_SESSION_TYPE="wayland",
-                   XDG_CURRENT_DESKTOP="sway", SWAYSOCK=sway.ipc)
-        # A tray watcher, as a panel like waybar provides: without one Kestrelbay
-        # opens its events window instead of a tray icon, and that window would be measured too.
-        tray = PrivateBus()
-        children.append(tray)
-        tray.start_watcher()
-        env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
-        client = WaylandTestClient(client_path, env)
-        children.append(client)
-        client.open("alpha", "Alpha")
-        client.open("beta", "Beta")
-        client.ignore_output()
-        ipc = SwayIpc(sway.ipc)
+        env = session.start()
+        ipc = session.ipc
         focus = {"Alpha": focus_command("Alpha"), "Beta": focus_command("Beta")}
-        ipc.run(focus["Alpha"])
 
-        app = LineSource.run([binary], dict(env, QT_QPA_PLATFORM="wayland"))
+        app = LineSource.run([binary], env)
         children.append(app)
-        spy = LineSource.run(["swaymsg", "-s", sway.ipc, "-m", "-r", "-t", "subscribe", '["window"]'], env)
+        spy = LineSource.run(["swaymsg", "-s", session.sway.ipc, "-m", "-r", "-t", "subscribe", '["window"]'], env)
         children.append(spy)
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started")[1] is None:
             raise SystemExit("kestrelbay did not start")
@@ -125,8 +109,7 @@ def main():
     finally:
         for child in reversed(children):
             child.stop()
-        sway.stop()
-        shutil.rmtree(home, ignore_errors=True)
+        session.stop()
 
     rows = latency_rows("focus command to line", app_ms, spy_ms, args.switches) + [
         (f"steals inside one command caught (of {args.rounds})", f"{caught_app}", f"{caught_spy}"),

@@ -101,20 +101,22 @@ class X11Session:
 
 
 class SwaySession:
-    """Headless sway (as nobody) with a tray watcher on a private bus; three
-    toplevels of tests/support's client, focused through sway's IPC."""
+    """Headless sway (as nobody) with a tray watcher on a private bus; a
+    toplevel of tests/support's client for each name (app id and title), the
+    first in front, focused through sway's IPC."""
 
     label = "headless sway with a D-Bus tray watcher"
 
-    def __init__(self, build_dir):
+    def __init__(self, build_dir, names=("Alpha", "Beta", "Gamma")):
         (self.client_path,) = built_programs(build_dir, "wayland_test_client")
         self.children = []
         self.sway = HeadlessSway()
-        self.home = tempfile.mkdtemp(prefix="kestrelbay-soak-")
+        self.home = tempfile.mkdtemp(prefix="kestrelbay-sway-")
+        self.names = list(names)
 
     def start(self):
         if os.geteuid() != 0:
-            raise SystemExit("the sway soak runs as root: sway itself runs as nobody")
+            raise SystemExit("the sway benches run as root: sway itself runs as nobody")
         self.sway.start()
         env = dict(clean_env(self.home, self.sway.runtime), WAYLAND_DISPLAY=self.sway.display,
                    XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="sway", SWAYSOCK=self.sway.ipc,
@@ -125,7 +127,6 @@ class SwaySession:
         env["DBUS_SESSION_BUS_ADDRESS"] = tray.address
         self.client = WaylandTestClient(self.client_path, env)
         self.children.append(self.client)
-        self.names = ["Alpha", "Beta", "Gamma"]
         for name in self.names:
             self.client.open(name.lower(), name)
         self.client.ignore_output()
