@@ -6,7 +6,7 @@ wlr-foreign-toplevel-management's own activate request (toplevel_focus, a
 client of the tests), so no compositor's IPC is involved and the figures
 compare. Run by hand after a build, as root:
 
-    bench/wayland/compositors_bench.py [--build-dir build] [--compositors sway,labwc] [--write FILE]
+    bench/wayland/compositors_bench.py [--build-dir build] [--compositors sway,labwc,mir] [--write FILE]
 """
 import os
 import shutil
@@ -38,6 +38,12 @@ def recipe(name, config):
                  os.path.join(config, "sway")], HEADLESS, "sway", True)
     if name == "labwc":
         return ["labwc", "-C", config], HEADLESS, "labwc:wlroots", False
+    if name == "mir":
+        # As the end-to-end tests start it (tests/support/compositor_session.cpp):
+        # Mir names its socket after WAYLAND_DISPLAY.
+        return (["miral-kiosk", "--show-splash=false", "--platform-display-libs=mir:virtual",
+                 "--virtual-output=1280x800", "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"],
+                {"WAYLAND_DISPLAY": "wayland-0"}, "Mir", False)
     raise SystemExit(f"no recipe for {name}")
 
 
@@ -159,8 +165,10 @@ def measure(name, args, paths, home):
 
 
 def version(name):
-    program = {"sway": "sway", "labwc": "labwc"}[name]
-    output = subprocess.run([program, "--version"], capture_output=True, text=True).stdout.strip().splitlines()
+    if name == "mir":
+        package = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "mir-demos"], capture_output=True, text=True)
+        return "Mir " + (package.stdout.strip() or "?")
+    output = subprocess.run([name, "--version"], capture_output=True, text=True).stdout.strip().splitlines()
     return output[0] if output else "?"
 
 

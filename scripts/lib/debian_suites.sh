@@ -21,15 +21,12 @@
 #              for none (common.sh's COMPOSITOR_PACKAGE_SETS has their
 #              packages). Wayfire (0.7 in Debian 12, 0.9 in 13) and
 #              Hyprland (0.56 in testing) are not among them: neither starts
-#              without a DRM device, and the test machines have none. Nor is
-#              Mir yet: it runs (the recipe is in tests/support), but Mir 2.20
-#              reports a window opened before Kestrelbay connected without its
-#              app id, which the end-to-end test catches.
+#              without a DRM device, and the test machines have none.
 DEBIAN_SUITES=(
   # suite   codename  script    extras            valid_until build     cache           tray         compositors
   "12       bookworm  bookworm  updates,security  check       debian12  debian12        trayer       -"
-  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray  labwc"
-  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray  labwc"
+  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray  labwc,mir"
+  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray  labwc,mir"
   "sid      sid       sid       -                 ignore      sid       debian-sid      stalonetray  labwc"
 )
 

@@ -150,9 +150,12 @@ std::vector<std::string> CompositorSession::prepare(const CompositorRecipe& reci
         // Mir offers the protocol only when told to. Mir 2.20 and 2.28 ship
         // no stub input and take no socket name: the default input finds no
         // devices in the test's environment, and the socket is found in the
-        // private runtime folder.
-        return {"miral-shell", "--platform-display-libs=mir:virtual", "--virtual-output=1280x800",
-                "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"};
+        // private runtime folder. The kiosk shell rather than miral-shell:
+        // miral-shell always opens a splash window at start, nameless and
+        // focused, which closes by itself at a moment no test can know;
+        // the kiosk's can be turned off.
+        return {"miral-kiosk", "--show-splash=false", "--platform-display-libs=mir:virtual",
+                "--virtual-output=1280x800", "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"};
     }
     throw std::invalid_argument("no recipe for the compositor " + recipe.name);
 }
