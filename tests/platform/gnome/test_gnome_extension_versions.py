@@ -84,9 +84,16 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         self.session.activate("Alpha")
         second = self.start("offscreen", binary)
         self.assertEqual(lines_when(second.output, 1, "monitoring to start"), ["Kestrelbay: Monitoring started"])
+        # The Shell focuses a window as it maps it, which under load may come
+        # after the activation above, so Beta may be in front already: Alpha,
+        # then Beta, is a switch to Beta either way.
+        self.session.activate("Alpha")
         self.session.activate("Beta")
-        line = lines_when(second.output, 2, "the switch to Beta")[1]
-        self.assertEqual(line.removesuffix(" *"), "Kestrelbay: beta-tool")
+
+        def names():
+            return [line.removesuffix(" *") for line in second.output.lines()[1:]]
+        wait_for(lambda: names() and names()[-1] == "Kestrelbay: beta-tool", PATIENCE, "the switch to Beta")
+        self.assertLessEqual(set(names()), {"Kestrelbay: alpha-tool", "Kestrelbay: beta-tool"}, names())
         self.assertNotIn("is newer than", second.stderr())
 
     def test_a_copy_the_shell_refuses_ends_with_its_error_and_no_login(self):
