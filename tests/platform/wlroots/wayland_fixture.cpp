@@ -38,7 +38,11 @@ void SwayTest::openX(const std::string& name, const std::string& instance, const
     criteria[name] = "[title=\"^" + name + "$\"]";
     const auto listed = [&] { return sway->command(criteria[name] + " mark --add probe-" + name); };
     const xcb_window_t window = xClient->map(spec, false);
-    if (pumpUntil(listed, std::chrono::seconds(15)))
+    // sway starts Xwayland with its first X client, and its window manager
+    // has been seen to take 15 s for a first window on a loaded machine
+    // (sway 1.10); a window destroyed while it still works on it left it
+    // listing none.
+    if (pumpUntil(listed, std::chrono::seconds(45)))
         return;
     // Seen once in CI, on a loaded machine with sway 1.7: a window Xwayland
     // mapped never reached sway. A new window is a new chance; a second miss
