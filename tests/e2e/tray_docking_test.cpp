@@ -21,13 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 // Members are declared in the order they start, so that the app ends first
 // and the X server last.
 class TrayDocking : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,15 @@ void TestEnvironment::writeDesktopEntry(const std::string& path, const std::stri
 std::string TestEnvironment::readFile(const std::string& path) {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    // Without overlaps; an empty part would otherwise never move on.
+    const std::size_t step = std::max<std::size_t>(part.size(), 1);
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + step))
+        ++count;
+    return count;
 }
 
 TestEnvironment::TestEnvironment() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kestrelbay::testing {
@@ -26,5 +27,8 @@ public:
 private:
     std::string root_;
 };
+
+// How often part occurs in text (a message in a log, told once or more).
+std::size_t occurrences(const std::string& text, const std::string& part);
 
 } // namespace kestrelbay::testing

@@ -170,13 +170,6 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
     EXPECT_EQ(tray.stop(SIGTERM, 20s), 0);
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // KWin off the bus while the user's display lives on (as when KWin is
 // replaced under Plasma on X11; Kestrelbay's windows are on an X server of
 // their own here, which outlives KWin as its Xwayland would not): recording
