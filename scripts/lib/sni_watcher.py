@@ -109,8 +109,8 @@ def click(label):
     mnemonic in a dbusmenu label."""
     if not items:
         return answer("error: no item is registered")
-    item = list(items)[-1]
-    name, path = (item.split("/", 1)[0], "/" + item.split("/", 1)[1]) if "/" in item else (item, "/StatusNotifierItem")
+    name, _, path = list(items)[-1].partition("/")
+    path = "/" + path if path else "/StatusNotifierItem"
 
     def with_menu(reply):
         (menu,) = reply
@@ -137,16 +137,13 @@ def on_command(channel, condition):
     if not line:  # nobody writes to us
         return False
     command, _, argument = line.rstrip("\n").partition(" ")
-    try:
-        if command == "click":
-            click(argument)
-        elif command == "save-to":
-            save_to.append(argument)
-            answer("ok")
-        else:
-            answer("error: unknown command " + command)
-    except GLib.Error as error:
-        answer(f"error: {command} {argument}: {error.message}")
+    if command == "click":
+        click(argument)
+    elif command == "save-to":
+        save_to.append(argument)
+        answer("ok")
+    else:
+        answer("error: unknown command " + command)
     return True
 
 
