@@ -11,6 +11,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
 #include "platform/qt/qt_socket_poller.h"
+#include "platform/qt/qt_tray_hosts.h"
 #include "platform/xdg/xdg_autostart_login_item.h"
 
 #include <csignal>
@@ -73,8 +74,9 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
+    QtTrayHosts trayHosts;
     app = std::make_unique<ParvaneApp>(
-        PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
+        PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem, trayHosts});
     quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;

@@ -6,6 +6,8 @@
 #include "platform/dialogs.h"
 #include "platform/file_opener.h"
 #include "platform/login_item_service.h"
+#include "platform/status_panel.h"
+#include "platform/tray_hosts.h"
 
 #include <ostream>
 
@@ -21,6 +23,9 @@ struct PlatformServices {
     FileOpener& fileOpener;
     std::ostream& log;
     LoginItemService& loginItem;
+    TrayHosts& trayHosts;
+    // Where the desktop's own panel can show our item; none in most sessions.
+    StatusPanel* panel = nullptr;
 };
 
 } // namespace kestrelbay

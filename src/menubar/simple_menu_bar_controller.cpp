@@ -40,15 +40,8 @@ SimpleMenuBarController::~SimpleMenuBarController() {
 }
 
 void SimpleMenuBarController::setupStatusBar() {
-    statusItem = std::make_unique<QSystemTrayIcon>();
-    statusItem->setIcon(applicationIcon());
-    statusItem->setToolTip(applicationName);
     buildMenu();
     updateMenu();
-    statusItem->setContextMenu(menu.get());
-    connect(statusItem.get(), &QSystemTrayIcon::activated, this, &SimpleMenuBarController::iconActivated);
-    // Shown even without a tray: on X11, Qt docks the icon as soon as one appears.
-    statusItem->show();
 
     menuRefreshTimer = std::make_unique<QTimer>();
     menuRefreshTimer->setInterval(menuRefreshIntervalMs);
@@ -59,10 +52,80 @@ void SimpleMenuBarController::setupStatusBar() {
             });
     menuRefreshTimer->start();
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a tray the window is the only way to reach the commands.
+    services_.trayHosts.changed = [controller = QPointer<SimpleMenuBarController>(this)] {
+        if (controller)
+            controller->followTrayHosts();
+    };
+    if (services_.panel) {
+        services_.panel->availabilityChanged = [controller =
+                                                    QPointer<SimpleMenuBarController>(this)](bool available) {
+            if (controller)
+                controller->followPanel(available);
+        };
+    }
+    // The icon is made only once there is a host for it: Qt decides at its
+    // first icon whether the bus has a tray and never asks again.
+    if (services_.trayHosts.available())
+        showInTray();
+    else
+        showWithoutTray();
+}
+
+void SimpleMenuBarController::showInTray() {
+    statusItem = std::make_unique<QSystemTrayIcon>();
+    statusItem->setIcon(applicationIcon());
+    statusItem->setToolTip(paused_ ? applicationName + QStringLiteral(": monitoring paused")
+                                   : applicationName);
+    statusItem->setContextMenu(menu.get());
+    connect(statusItem.get(), &QSystemTrayIcon::activated, this, &SimpleMenuBarController::iconActivated);
+    statusItem->show();
+    reach_ = Reach::Tray;
+}
+
+void SimpleMenuBarController::showWithoutTray() {
+    if (services_.panel && services_.panel->show(*menu)) {
+        reach_ = Reach::Panel;
+        return;
+    }
+    reach_ = Reach::Window;
+    if (!toldNoTray_) {
         std::cerr << noTrayMessage << std::flush;
-        showEventsWindow();
+        toldNoTray_ = true;
+    }
+    openStandaloneWindow();
+}
+
+void SimpleMenuBarController::openStandaloneWindow() {
+    presentEventsWindow(eventsWindow, monitor, exportServices());
+    if (eventsWindow->isStandalone())
+        return;
+    eventsWindow->setStandalone(menu.get(), [controller = QPointer<SimpleMenuBarController>(this)] {
+        // Closing the only way to reach Kestrelbay ends it, as Quit does.
+        if (controller && controller->reach_ == Reach::Window)
+            QApplication::quit();
+    });
+}
+
+void SimpleMenuBarController::followTrayHosts() {
+    if (reach_ == Reach::Tray || !services_.trayHosts.available())
+        return;
+    if (reach_ == Reach::Panel)
+        services_.panel->hide();
+    showInTray();
+    if (eventsWindow && eventsWindow->isStandalone())
+        eventsWindow->setStandalone(nullptr, nullptr);
+    std::cerr << trayFoundMessage << std::flush;
+}
+
+void SimpleMenuBarController::followPanel(bool available) {
+    if (available && reach_ == Reach::Window && services_.panel->show(*menu)) {
+        reach_ = Reach::Panel;
+        // The window stays open for whatever the user is doing in it, as an ordinary events window.
+        if (eventsWindow && eventsWindow->isStandalone())
+            eventsWindow->setStandalone(nullptr, nullptr);
+    } else if (!available && reach_ == Reach::Panel) {
+        reach_ = Reach::Window;
+        openStandaloneWindow();
     }
 }
 
@@ -122,6 +185,9 @@ QAction* SimpleMenuBarController::addCommand(const QString& title, const QKeySeq
 }
 
 void SimpleMenuBarController::refreshTick() {
+    // An XEmbed tray that starts says nothing we follow; this tick finds it.
+    if (reach_ != Reach::Tray)
+        followTrayHosts();
     // An open menu keeps its content; the tick is made up when it closes.
     if (menuOpen_) {
         refreshMissed_ = true;
@@ -143,7 +209,8 @@ void SimpleMenuBarController::monitoringPaused(const QString& reason) {
     if (paused_)
         return;
     paused_ = true;
-    statusItem->setToolTip(applicationName + QStringLiteral(": monitoring paused"));
+    if (statusItem)
+        statusItem->setToolTip(applicationName + QStringLiteral(": monitoring paused"));
     tell(QStringLiteral("Kestrelbay paused monitoring"), reason, QMessageBox::Warning);
     refreshTick();
 }
@@ -152,13 +219,15 @@ void SimpleMenuBarController::monitoringResumed(const QString& message) {
     if (!paused_)
         return;
     paused_ = false;
-    statusItem->setToolTip(applicationName);
+    if (statusItem)
+        statusItem->setToolTip(applicationName);
     tell(QStringLiteral("Kestrelbay is monitoring again"), message, QMessageBox::Information);
     refreshTick();
 }
 
 void SimpleMenuBarController::tell(const QString& headline, const QString& details, QMessageBox::Icon icon) {
-    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+    // Asked only with an icon: before one, the question would fix Qt's answer for good.
+    if (statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
         statusItem->showMessage(headline, details,
                                 icon == QMessageBox::Warning ? QSystemTrayIcon::Warning
                                                              : QSystemTrayIcon::Information);
@@ -180,7 +249,10 @@ void SimpleMenuBarController::tell(const QString& headline, const QString& detai
 }
 
 void SimpleMenuBarController::showEventsWindow() {
-    presentEventsWindow(eventsWindow, monitor, exportServices());
+    if (reach_ == Reach::Window)
+        openStandaloneWindow();
+    else
+        presentEventsWindow(eventsWindow, monitor, exportServices());
 }
 
 void SimpleMenuBarController::runTest() {

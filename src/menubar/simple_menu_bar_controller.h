@@ -28,8 +28,16 @@ class SimpleMenuBarController : public QObject {
     static constexpr int menuRefreshIntervalMs = 5000;
     // Said once on stderr when the session has no tray to show the icon in.
     static constexpr const char* noTrayMessage =
-        "Kestrelbay: no system tray found, so the events window is open instead; monitoring goes on. "
-        "(GNOME shows tray icons only with the AppIndicator extension.)\n";
+        "Kestrelbay: no system tray found, so the events window is open instead, with every command of the "
+        "tray menu; closing it quits Kestrelbay. Monitoring goes on.\n";
+    // Said on stderr when a tray turns up after all.
+    static constexpr const char* trayFoundMessage =
+        "Kestrelbay: a system tray appeared; Kestrelbay's icon is in it now.\n";
+
+    // Where the user reaches the commands: the tray icon, an item that the
+    // desktop's own panel shows for us (GNOME's top bar), or, with neither,
+    // the events window, which then carries every command.
+    enum class Reach { Tray, Panel, Window };
 
     explicit SimpleMenuBarController(PlatformServices services);
     ~SimpleMenuBarController() override;
@@ -45,6 +53,7 @@ class SimpleMenuBarController : public QObject {
     void monitoringPaused(const QString& reason);
     void monitoringResumed(const QString& message);
     bool isMonitoringPaused() const { return paused_; }
+    Reach reach() const { return reach_; }
 
   public slots:
     void setupStatusBar();
@@ -57,6 +66,12 @@ class SimpleMenuBarController : public QObject {
 
   private:
     void buildMenu();
+    void showInTray();
+    void showWithoutTray();
+    // A tray host or the panel came or went.
+    void followTrayHosts();
+    void followPanel(bool available);
+    void openStandaloneWindow();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     QAction* addCommand(const QString& title, const QKeySequence& shortcut,
                         void (SimpleMenuBarController::*slot)());
@@ -71,6 +86,8 @@ class SimpleMenuBarController : public QObject {
     bool menuOpen_ = false;
     bool refreshMissed_ = false;
     bool paused_ = false;
+    Reach reach_ = Reach::Window;
+    bool toldNoTray_ = false;
     std::unique_ptr<QMessageBox> notice_; // where the tray cannot show a message
     // The items that change between rebuilds; the menu owns them.
     QAction* countLine_ = nullptr;

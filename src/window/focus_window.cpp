@@ -10,6 +10,9 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -124,9 +127,42 @@ void FocusWindow::testFocusSteal() {
     });
 }
 
+void FocusWindow::setStandalone(QMenu* commands, std::function<void()> onClose) {
+    const int bandBefore = isStandalone() ? menuBar_->height() + notice_->height() : 0;
+    delete menuBar_;
+    menuBar_ = nullptr;
+    delete notice_;
+    notice_ = nullptr;
+    onStandaloneClose_ = nullptr;
+    int band = 0;
+    if (commands) {
+        menuBar_ = new QMenuBar(this);
+        // The tray menu itself, so its texts, states and shortcuts are the ones the tray would show.
+        menuBar_->addMenu(commands);
+        menuBar_->setFixedHeight(menuBar_->sizeHint().height());
+        notice_ =
+            new QLabel(QStringLiteral("There is no system tray on this desktop, so this window holds every "
+                                      "command of Kestrelbay. Closing it quits Kestrelbay."),
+                       this);
+        notice_->setWordWrap(true);
+        notice_->setContentsMargins(8, 4, 8, 4);
+        notice_->setFixedHeight(notice_->heightForWidth(width()));
+        menuBar_->show();
+        notice_->show();
+        onStandaloneClose_ = std::move(onClose);
+        band = menuBar_->height() + notice_->height();
+    }
+    // The report keeps the room it had; the band above it comes on top.
+    setMinimumSize(400, 300 + band);
+    resize(width(), height() - bandBefore + band);
+    placeControls();
+}
+
 void FocusWindow::closeEvent(QCloseEvent* event) {
     refreshTimer_.reset();
     QWidget::closeEvent(event);
+    if (onStandaloneClose_)
+        onStandaloneClose_();
 }
 
 void FocusWindow::resizeEvent(QResizeEvent* event) {
@@ -137,11 +173,18 @@ void FocusWindow::resizeEvent(QResizeEvent* event) {
 void FocusWindow::placeControls() {
     if (!textView_)
         return;
-    const FocusWindowLayout layout = focusWindowLayout(size());
-    textView_->setGeometry(layout.textArea);
-    separator_->setGeometry(layout.separator);
+    int top = 0;
+    if (isStandalone()) {
+        menuBar_->setGeometry(0, 0, width(), menuBar_->height());
+        notice_->setFixedHeight(notice_->heightForWidth(width()));
+        notice_->setGeometry(0, menuBar_->height(), width(), notice_->height());
+        top = menuBar_->height() + notice_->height();
+    }
+    const FocusWindowLayout layout = focusWindowLayout(QSize(width(), height() - top));
+    textView_->setGeometry(layout.textArea.translated(0, top));
+    separator_->setGeometry(layout.separator.translated(0, top));
     for (std::size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(layout.buttons[i]);
+        buttons_[i]->setGeometry(layout.buttons[i].translated(0, top));
 }
 
 } // namespace kestrelbay

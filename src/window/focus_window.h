@@ -7,9 +7,13 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -39,6 +43,16 @@ class FocusWindow : public QWidget {
     // Present only while a focus-steal test runs.
     QWidget* testStealer() const { return testStealer_.get(); }
 
+    // Where the desktop has no tray at all, this window is all the user has:
+    // it carries the tray menu's commands in a menu bar, says that closing
+    // it quits, and closing it calls onClose. A null menu makes it an
+    // ordinary events window again.
+    void setStandalone(QMenu* commands, std::function<void()> onClose);
+    bool isStandalone() const { return menuBar_ != nullptr; }
+    // Absent unless standalone.
+    QMenuBar* commandBar() const { return menuBar_; }
+    QLabel* standaloneNotice() const { return notice_; }
+
   public slots:
     void testFocusSteal();
     void clearEvents();
@@ -59,6 +73,9 @@ class FocusWindow : public QWidget {
     ShownReport shownReport_;
     QFrame* separator_ = nullptr;
     std::array<QPushButton*, 3> buttons_{};
+    QMenuBar* menuBar_ = nullptr;
+    QLabel* notice_ = nullptr;
+    std::function<void()> onStandaloneClose_;
     std::unique_ptr<QTimer> refreshTimer_;
     // Without a parent, so that closing this window leaves a running test
     // alone; destroying this window takes it along.

@@ -12,7 +12,7 @@ Alert manualTestEntryAlert() {
     alert.informativeText = QStringLiteral("A test event was added to the log.\n\n"
                                            "To see real focus detection:\n"
                                            "1. Click OK to close this dialog\n"
-                                           "2. Switch to a few other apps (\u2318+Tab or Dock)\n"
+                                           "2. Switch to a few other apps (Alt+Tab or the taskbar)\n"
                                            "3. Open \"Show Events & Stats\" to see the log\n\n"
                                            "Quick switches under 2 seconds are marked with *.");
     alert.style = AlertStyle::Informational;

@@ -127,6 +127,7 @@ class BusConnection:
 
 class DesktopTest(unittest.TestCase):
     with_bus = True
+    with_watcher = True
 
     @classmethod
     def setUpClass(cls):
@@ -143,7 +144,9 @@ class DesktopTest(unittest.TestCase):
         if self.with_bus:
             private = PrivateBus()
             self.addCleanup(private.stop)
-            private.start_watcher()
+            if self.with_watcher:
+                private.start_watcher()
+            self.private = private
             env["DBUS_SESSION_BUS_ADDRESS"] = private.address
             self.bus = BusConnection(private.address)
             self.addCleanup(self.bus.close)
@@ -162,17 +165,8 @@ class DesktopTest(unittest.TestCase):
     def wait_for(self, predicate, what, timeout=CHANGE):
         return self.desktop.wait_for(predicate, timeout, what)
 
-
-class TrayOverDBus(DesktopTest):
     def items(self):
         return self.bus.property(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems")
-
-    def start_item(self):
-        """Starts the app and returns it once its item is on the watcher."""
-        app = self.start_app()
-        self.service = self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
-        self.menu_path = self.bus.property(self.service, "/StatusNotifierItem", ITEM, "Menu")
-        return app
 
     def item_of(self, pid):
         # Qt registers the item under its connection's unique name.
@@ -185,6 +179,15 @@ class TrayOverDBus(DesktopTest):
             if owner_pid == pid:
                 return item
         return None
+
+
+class TrayOverDBus(DesktopTest):
+    def start_item(self):
+        """Starts the app and returns it once its item is on the watcher."""
+        app = self.start_app()
+        self.service = self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
+        self.menu_path = self.bus.property(self.service, "/StatusNotifierItem", ITEM, "Menu")
+        return app
 
     def layout(self):
         """[(id, row)] of the menu's top level, as a host reads it."""
@@ -258,6 +261,67 @@ class TrayOverDBus(DesktopTest):
         self.assertEqual(len(self.items()), 1)
 
 
+class WithoutATray(DesktopTest):
+    """No tray host at all: the events window carries every command of the
+    menu, closing it ends Kestrelbay, and a tray host that starts later gets
+    the item without a restart."""
+    with_watcher = False
+
+    def start_alone(self):
+        app = self.start_app()
+        self.wait_for(lambda: len(app.windows()) == 1, "the window that stands in for the tray")
+        self.assertIn("Kestrelbay: no system tray found", app.output())
+        return app
+
+    def close_window(self, app):
+        """Closes the events window as its close button would: openbox's Alt+F4."""
+        (window,) = app.windows()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        # Typed, not sent to the window: the window manager's binding, as a user's key.
+        self.desktop.xdotool("key", "alt+F4", check=False)
+
+    def test_closing_the_window_ends_kestrelbay(self):
+        app = self.start_alone()
+        self.close_window(app)
+        self.assertEqual(app.process.wait(CHANGE), 0, app.output())
+
+    def test_a_tray_host_that_starts_later_gets_the_item(self):
+        app = self.start_alone()
+        self.private.start_watcher()
+        self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
+        self.assertEqual(app.output().count("a system tray appeared"), 1, app.output())
+        # An ordinary events window from now on: closing it ends nothing.
+        self.close_window(app)
+        self.wait_for(lambda: not app.windows(), "the window to close")
+        self.assertIsNone(app.process.poll(), app.output())
+
+    def test_every_command_by_its_shortcut(self):
+        app = self.start_alone()
+        (window,) = app.windows()
+
+        def windows_of_app():
+            return self.desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                     str(app.process.pid)], check=False).stdout.split()
+
+        def press(keys):
+            self.desktop.xdotool("windowactivate", "--sync", window)
+            # Typed through the server, as a keyboard would: an application may ignore sent events.
+            self.desktop.xdotool("key", keys, check=False)
+
+        press("ctrl+e")  # already open: the same one window
+        press("ctrl+t")  # the test entry, and its alert
+        self.wait_for(lambda: len(windows_of_app()) == 2, "the test entry's alert")
+        self.desktop.xdotool("key", "Return")
+        self.wait_for(lambda: len(windows_of_app()) == 1, "the alert to close")
+        press("ctrl+x")  # the save dialog, for the test entry
+        self.wait_for(lambda: len(windows_of_app()) == 2, "the save dialog")
+        self.desktop.xdotool("key", "Escape")
+        self.wait_for(lambda: len(windows_of_app()) == 1, "the save dialog to close")
+        self.assertEqual(app.windows(), [window])
+        press("ctrl+q")
+        self.assertEqual(app.process.wait(CHANGE), 0, app.output())
+
+
 class WithoutASessionBus(DesktopTest):
     with_bus = False
 
@@ -317,6 +381,24 @@ class SwayDesktop:
         return found
 
     wait_for = staticmethod(wait_for)
+
+
+class WithoutATrayOnSway(WithoutATray):
+    """The same from Qt's wayland platform, on a sway without a bar."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("sway"):
+            raise unittest.SkipTest("sway is not installed")
+        cls.desktop = SwayDesktop().start()
+
+    def close_window(self, app):
+        (window,) = app.windows()
+        subprocess.run(["swaymsg", "-s", self.desktop.sway.ipc, f"[con_id={window}] kill"], check=True,
+                       capture_output=True, timeout=30)
+
+    # sway takes no keys from a test; the same window's shortcuts are run on X11 above.
+    test_every_command_by_its_shortcut = None
 
 
 class TrayOnSway(TrayOverDBus):

@@ -106,6 +106,9 @@ class DebianPackage(unittest.TestCase):
             fields = run("dpkg-deb", "--field", packages[0], "Package", "Depends").stdout
             self.assertIn("Package: kestrelbay", fields)
             self.assertIn("libqt6widgets6", fields)
+            # The platform plugins, which no linked library names.
+            for plugin in ("qt6-qpa-plugins", "qt6-wayland"):
+                self.assertRegex(fields, r"Depends:.*\b%s\b" % plugin)
             contents = run("dpkg-deb", "--contents", packages[0]).stdout
             for folder in EXTENSION_FORMATS:
                 for name in ("extension.js", "metadata.json"):

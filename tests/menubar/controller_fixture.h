@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_file_opener.h"
 #include "support/fake_login_item_service.h"
+#include "support/fake_tray_hosts.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
@@ -36,10 +37,11 @@ class StderrCapture {
 
 // The services a controller needs, as doubles, and the controller itself.
 struct ControllerFixture {
-    ControllerFixture() : dates("en_US", "UTC") {}
+    // A session with a tray, as most are; the cases without one take it away before start().
+    ControllerFixture() : dates("en_US", "UTC") { trayHosts.present = true; }
 
     PlatformServices services() {
-        return PlatformServices{source, clock, dates, dialogs, fileOpener, log, loginItem};
+        return PlatformServices{source, clock, dates, dialogs, fileOpener, log, loginItem, trayHosts, panel};
     }
     SimpleMenuBarController& start() {
         StderrCapture quiet;
@@ -55,6 +57,8 @@ struct ControllerFixture {
     FakeFileOpener fileOpener;
     std::ostringstream log;
     FakeLoginItemService loginItem;
+    FakeTrayHosts trayHosts;
+    StatusPanel* panel = nullptr;
     std::unique_ptr<SimpleMenuBarController> controller;
     std::string startupErrors;
 };

@@ -110,9 +110,8 @@ TEST(Startup, MenuAndIconExistBeforeMonitoringStarts) {
     StartupProbe probe;
     std::ostream probedLog(&probe);
     PlatformServices services = f.services();
-    PlatformServices probed{
-        services.activations, services.clock,  services.dates, services.dialogs, services.fileOpener,
-        probedLog,            services.loginItem};
+    PlatformServices probed{services.activations, services.clock, services.dates,     services.dialogs,
+                            services.fileOpener,  probedLog,      services.loginItem, services.trayHosts};
     testing::StderrCapture errors;
     SimpleMenuBarController controller(probed);
 
@@ -146,7 +145,6 @@ class IconActivation : public ::testing::TestWithParam<IconClick> {};
 TEST_P(IconActivation, OpensWhatTheClickAsksFor) {
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
-    controller.eventsWindow.reset(); // the one opened for want of a tray
     emit controller.statusItem->activated(GetParam().reason);
     EXPECT_EQ(controller.eventsWindow && controller.eventsWindow->isVisible(), GetParam().opensEventsWindow);
     EXPECT_FALSE(controller.menu->isVisible());
@@ -159,18 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IconClick{"Double", QSystemTrayIcon::DoubleClick, false},
                       IconClick{"Middle", QSystemTrayIcon::MiddleClick, false}),
     [](const auto& click) { return std::string(click.param.label); });
-
-TEST(Startup, WithoutATrayTheEventsWindowOpensAndMonitoringGoesOn) {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
-    ControllerFixture f;
-    SimpleMenuBarController& controller = f.start();
-    EXPECT_EQ(f.startupErrors, SimpleMenuBarController::noTrayMessage);
-    ASSERT_TRUE(controller.eventsWindow);
-    EXPECT_TRUE(controller.eventsWindow->isVisible());
-    EXPECT_TRUE(controller.statusItem->isVisible()); // still there for a tray that starts later
-    f.source.activate("Editor");
-    EXPECT_EQ(controller.monitor->records.size(), 1u);
-}
 
 TEST(Startup, OneMonitorForTheControllersLife) {
     ControllerFixture f;

@@ -40,7 +40,7 @@ TEST_P(ManualTestEntry, GoesInFrontWithoutTrimmingAndIsExplained) {
     EXPECT_EQ(alert.messageText, "Test Entry Added");
     EXPECT_EQ(alert.informativeText.toStdString(),
               "A test event was added to the log.\n\nTo see real focus detection:\n"
-              "1. Click OK to close this dialog\n2. Switch to a few other apps (\u2318+Tab or Dock)\n"
+              "1. Click OK to close this dialog\n2. Switch to a few other apps (Alt+Tab or the taskbar)\n"
               "3. Open \"Show Events & Stats\" to see the log\n\nQuick switches under 2 seconds are marked "
               "with *.");
     EXPECT_EQ(alert.style, AlertStyle::Informational);
