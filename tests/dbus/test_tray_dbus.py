@@ -317,7 +317,7 @@ class WithoutATray(DesktopTest):
         self.wait_for(lambda: len(windows_of_app()) == 2, "the save dialog")
         self.desktop.xdotool("key", "Escape")
         self.wait_for(lambda: len(windows_of_app()) == 1, "the save dialog to close")
-        self.assertEqual(app.windows(), [window])
+        self.wait_for(lambda: app.windows() == [window], "the events window to be the only one again")
         press("ctrl+q")
         self.assertEqual(app.process.wait(CHANGE), 0, app.output())
 
