@@ -280,9 +280,20 @@ class WithoutATray(DesktopTest):
         # Typed, not sent to the window: the window manager's binding, as a user's key.
         self.desktop.xdotool("key", "alt+F4", check=False)
 
+    def close_until(self, app, done, what):
+        """Closes the window, again until `done`: under load a close can
+        reach the desktop before the window is ready to take it."""
+        def attempt():
+            if done():
+                return True
+            if app.windows():
+                self.close_window(app)
+            return False
+        wait_for(attempt, CHANGE, what, interval=1.0)
+
     def test_closing_the_window_ends_kestrelbay(self):
         app = self.start_alone()
-        self.close_window(app)
+        self.close_until(app, lambda: app.process.poll() is not None, "Kestrelbay to end")
         self.assertEqual(app.process.wait(CHANGE), 0, app.output())
 
     def test_a_tray_host_that_starts_later_gets_the_item(self):
@@ -291,8 +302,7 @@ class WithoutATray(DesktopTest):
         self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
         self.assertEqual(app.output().count("a system tray appeared"), 1, app.output())
         # An ordinary events window from now on: closing it ends nothing.
-        self.close_window(app)
-        self.wait_for(lambda: not app.windows(), "the window to close")
+        self.close_until(app, lambda: not app.windows() or app.process.poll() is not None, "the window to close")
         self.assertIsNone(app.process.poll(), app.output())
 
     def test_every_command_by_its_shortcut(self):
