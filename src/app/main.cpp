@@ -73,8 +73,10 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
-    app = std::make_unique<ParvaneApp>(
-        PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem});
+    // Outlives the controller, which app.reset() below ends first.
+    const std::unique_ptr<StatusPanel> panel = choice.statusPanel ? choice.statusPanel(std::cerr) : nullptr;
+    app = std::make_unique<ParvaneApp>(PlatformServices{*choice.source, clock, dates, dialogs, fileOpener,
+                                                        std::cout, loginItem, panel.get()});
     quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_opener.h"
 #include "platform/login_item_service.h"
+#include "platform/status_panel.h"
 
 #include <ostream>
 
@@ -21,6 +22,8 @@ struct PlatformServices {
     FileOpener& fileOpener;
     std::ostream& log;
     LoginItemService& loginItem;
+    // Where the desktop can show our item without a tray (GNOME Shell's top bar); none elsewhere.
+    StatusPanel* panel = nullptr;
 };
 
 } // namespace kestrelbay

@@ -34,6 +34,10 @@ SimpleMenuBarController::~SimpleMenuBarController() {
         menuRefreshTimer.reset();
     }
     statusItem.reset();
+    if (services_.panel) {
+        services_.panel->availabilityChanged = nullptr;
+        services_.panel->hide();
+    }
     monitor->stopMonitoring();
     // The monitor, the menu and the About window go with the members; an
     // open events window is not closed here.
@@ -60,10 +64,29 @@ void SimpleMenuBarController::setupStatusBar() {
     menuRefreshTimer->start();
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (services_.panel) {
+            services_.panel->availabilityChanged = [this](bool available) {
+                panelAvailabilityChanged(available);
+            };
+            if (services_.panel->show(*menu))
+                return;
+        }
         // Without a tray the window is the only way to reach the commands.
         std::cerr << noTrayMessage << std::flush;
         showEventsWindow();
     }
+}
+
+void SimpleMenuBarController::panelAvailabilityChanged(bool available) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (available) {
+        services_.panel->show(*menu);
+        return;
+    }
+    // The item went (the desktop's panel turned it off): the window takes over.
+    std::cerr << noPanelMessage << std::flush;
+    showEventsWindow();
 }
 
 void SimpleMenuBarController::iconActivated(QSystemTrayIcon::ActivationReason reason) {

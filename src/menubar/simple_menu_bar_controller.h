@@ -30,6 +30,10 @@ class SimpleMenuBarController : public QObject {
     static constexpr const char* noTrayMessage =
         "Kestrelbay: no system tray found, so the events window is open instead; monitoring goes on. "
         "(GNOME shows tray icons only with the AppIndicator extension.)\n";
+    // Said when the desktop's panel took our item away.
+    static constexpr const char* noPanelMessage =
+        "Kestrelbay: its item in the desktop's top bar is gone, so the events window is open instead; "
+        "monitoring goes on.\n";
 
     explicit SimpleMenuBarController(PlatformServices services);
     ~SimpleMenuBarController() override;
@@ -58,6 +62,7 @@ class SimpleMenuBarController : public QObject {
   private:
     void buildMenu();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void panelAvailabilityChanged(bool available);
     QAction* addCommand(const QString& title, const QKeySequence& shortcut,
                         void (SimpleMenuBarController::*slot)());
     ExportServices exportServices() const;
