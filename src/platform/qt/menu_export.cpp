@@ -38,7 +38,7 @@ std::unique_ptr<MenuExport> MenuExport::start(QMenu& menu, QDBusConnection bus, 
 }
 
 MenuExport::MenuExport(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller)
-    : menu_(&menu), entries_(menu), bus_(std::move(bus)), trustedCaller_(std::move(trustedCaller)) {
+    : menu_(&menu), watched_(&menu), entries_(menu), bus_(std::move(bus)), trustedCaller_(std::move(trustedCaller)) {
     qDBusRegisterMetaType<MenuEntry>();
     qDBusRegisterMetaType<MenuEntryList>();
     changed_.setSingleShot(true);
@@ -97,7 +97,7 @@ void MenuExport::ActivateEntry(uint id) {
 
 bool MenuExport::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == menu_ && !listener_.isEmpty() &&
+    if (watched == watched_ && !listener_.isEmpty() &&
         (type == QEvent::ActionAdded || type == QEvent::ActionChanged || type == QEvent::ActionRemoved))
         changed_.start();
     return QObject::eventFilter(watched, event);

@@ -70,6 +70,10 @@ class MenuExport : public QObject, protected QDBusContext {
     void sendChanged();
 
     QPointer<QMenu> menu_;
+    // The menu as the object its events come from; compared, never used: it
+    // still sends events while its QWidget part is destroyed, when it is no
+    // QMenu any more.
+    const QObject* const watched_;
     MenuEntries entries_;
     QDBusConnection bus_;
     CallerCheck trustedCaller_;
