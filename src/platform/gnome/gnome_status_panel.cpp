@@ -7,9 +7,6 @@
 namespace kestrelbay::gnome {
 namespace {
 
-// The extension answers after one question to the bus; a Shell that takes
-// longer is busy, and the window serves meanwhile.
-constexpr int showTimeoutMs = 5000;
 constexpr int callTimeoutMs = 10000;
 
 QDBusMessage hostCall(const char* method) {
@@ -46,13 +43,21 @@ bool GnomeStatusPanel::show(QMenu& menu) {
             return false;
         }
     }
-    const QDBusMessage reply = bus_.call(hostCall("ShowItem"), QDBus::Block, showTimeoutMs);
+    // The Shell that will read the menu hears of its changes from the start:
+    // it reads the menu as soon as it has answered.
+    shellOwner_ = bus_.interface()->serviceOwner(shellService).value();
+    export_->setListener(shellOwner_);
+    const QDBusMessage reply = bus_.call(hostCall("ShowItem"), QDBus::Block, callTimeoutMs);
     shown_ = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
              reply.arguments().first().metaType() == QMetaType::fromType<bool>() &&
-             reply.arguments().first().toBool() && fromShell(reply.service());
-    // An extension from before the item (no such object), one turned off, a
-    // Shell that did not answer: the window serves.
-    export_->setListener(shown_ ? reply.service() : QString());
+             reply.arguments().first().toBool();
+    if (!shown_) {
+        // An extension from before the item (no such object), one turned
+        // off, a Shell that did not answer in time: the window serves. One
+        // that answers late must not leave an item beside the window.
+        export_->setListener({});
+        bus_.call(hostCall("HideItem"), QDBus::NoBlock);
+    }
     available_ = shown_;
     return shown_;
 }

@@ -380,7 +380,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         try:
             wait_for(lambda: self.session.eval(ITEM_ROWS) == expected(), PATIENCE, what)
         except TimeoutError:
-            self.assertEqual(self.session.eval(ITEM_ROWS), expected(), what)
+            self.assertEqual(self.session.eval(ITEM_ROWS), expected(), what + "; Kestrelbay said: " + kestrelbay.stderr())
 
     def row_when(self, index, expected):
         """Waits until entry `index` of the item shows `expected`."""
