@@ -2,6 +2,7 @@
 #include "platform/cosmic/cosmic_activation_source.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
+#include "platform/gnome/gnome_status_panel.h"
 #include "platform/kwin/kwin_activation_source.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/wlroots/wlroots_activation_source.h"
@@ -123,7 +124,10 @@ std::span<const SourceCandidate> knownSources() {
     static const std::array<SourceCandidate, 4> sources{{
         {"KWin script", "KDE Plasma sessions on Wayland (KWin)", isPlasmaWayland, true, startKWin},
         {"GNOME Shell", "GNOME on Wayland, through Kestrelbay's GNOME Shell extension (GNOME 43 and later)",
-         isGnomeWayland, true, startGnomeShell},
+         isGnomeWayland, true, startGnomeShell,
+         [](std::ostream& warnings) -> std::unique_ptr<StatusPanel> {
+             return std::make_unique<gnome::GnomeStatusPanel>(QDBusConnection::sessionBus(), warnings);
+         }},
         {"X11", "X11 sessions with an EWMH window manager", isX11Session, false, startX11},
         {"Wayland toplevel protocols",
          "Wayland compositors with wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire, "

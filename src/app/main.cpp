@@ -75,8 +75,10 @@ int main(int argc, char* argv[]) {
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     QtTrayHosts trayHosts;
-    app = std::make_unique<ParvaneApp>(
-        PlatformServices{*choice.source, clock, dates, dialogs, fileOpener, std::cout, loginItem, trayHosts});
+    // Outlives the controller, which app.reset() below ends first.
+    const std::unique_ptr<StatusPanel> panel = choice.statusPanel ? choice.statusPanel(std::cerr) : nullptr;
+    app = std::make_unique<ParvaneApp>(PlatformServices{*choice.source, clock, dates, dialogs, fileOpener,
+                                                        std::cout, loginItem, trayHosts, panel.get()});
     quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;

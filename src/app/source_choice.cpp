@@ -44,7 +44,7 @@ SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCa
         std::string error;
         try {
             if (std::unique_ptr<ActivationSource> source = candidate->start(context, error))
-                return SourceChoice{std::move(source), {}, 0, candidate->name};
+                return SourceChoice{std::move(source), {}, 0, candidate->name, candidate->statusPanel};
         } catch (const SourceNeedsUser& waiting) {
             return SourceChoice{nullptr, {}, waiting.exitStatus()};
         }

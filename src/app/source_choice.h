@@ -3,6 +3,7 @@
 #include "platform/activation_source.h"
 #include "platform/session_environment.h"
 #include "platform/socket_poller.h"
+#include "platform/status_panel.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct SourceCandidate {
     bool needsApplication = false;
     // The started source, or nothing and the reason in error.
     std::function<std::unique_ptr<ActivationSource>(const SourceContext& context, std::string& error)> start;
+    // Where this desktop can show our item when no tray hosts it; none where it cannot.
+    std::function<std::unique_ptr<StatusPanel>(std::ostream& warnings)> statusPanel{};
 };
 
 // The candidates that fit the session, in the order they are tried.
@@ -64,6 +67,8 @@ struct SourceChoice {
     std::string message; // why nothing was chosen, for the user
     int exitStatus = 2;  // when nothing was chosen
     std::string name{};  // the chosen source's, for messages
+    // The chosen source's desktop panel, made by the tray instance only.
+    std::function<std::unique_ptr<StatusPanel>(std::ostream& warnings)> statusPanel{};
 };
 
 // Starts the first candidate that fits and starts; a source counts only once

@@ -34,6 +34,10 @@ SimpleMenuBarController::~SimpleMenuBarController() {
         menuRefreshTimer.reset();
     }
     statusItem.reset();
+    if (services_.panel) {
+        services_.panel->availabilityChanged = nullptr;
+        services_.panel->hide();
+    }
     monitor->stopMonitoring();
     // The monitor, the menu and the About window go with the members; an
     // open events window is not closed here.
@@ -125,6 +129,7 @@ void SimpleMenuBarController::followPanel(bool available) {
             eventsWindow->setStandalone(nullptr, nullptr);
     } else if (!available && reach_ == Reach::Panel) {
         reach_ = Reach::Window;
+        std::cerr << noPanelMessage << std::flush;
         openStandaloneWindow();
     }
 }

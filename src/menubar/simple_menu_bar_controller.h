@@ -30,6 +30,10 @@ class SimpleMenuBarController : public QObject {
     static constexpr const char* noTrayMessage =
         "Kestrelbay: no system tray found, so the events window is open instead, with every command of the "
         "tray menu; closing it quits Kestrelbay. Monitoring goes on.\n";
+    // Said when the desktop's panel took our item away.
+    static constexpr const char* noPanelMessage =
+        "Kestrelbay: its item in the desktop's top bar is gone, so the events window is open instead, with "
+        "every command of the tray menu; closing it quits Kestrelbay. Monitoring goes on.\n";
     // Said on stderr when a tray turns up after all.
     static constexpr const char* trayFoundMessage =
         "Kestrelbay: a system tray appeared; Kestrelbay's icon is in it now.\n";

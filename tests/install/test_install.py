@@ -19,7 +19,7 @@ EXTENSION_UUID = "kestrelbay@kestrelbay.com"
 # installs the second per user on GNOME 43 and 44.
 EXTENSION_FORMATS = {
     "gnome-shell/extensions/" + EXTENSION_UUID: (["45", "46", "47", "48", "49", "50", "51"], "export default class"),
-    "kestrelbay/gnome-shell/legacy/" + EXTENSION_UUID: (["43", "44"], "function init()"),
+    "kestrelbay/gnome-shell/legacy/" + EXTENSION_UUID: (["43", "44"], "function init("),
 }
 PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
@@ -111,7 +111,7 @@ class DebianPackage(unittest.TestCase):
                 self.assertRegex(fields, r"Depends:.*\b%s\b" % plugin)
             contents = run("dpkg-deb", "--contents", packages[0]).stdout
             for folder in EXTENSION_FORMATS:
-                for name in ("extension.js", "metadata.json"):
+                for name in ("extension.js", "metadata.json", "kestrelbay-symbolic.svg"):
                     self.assertIn("./usr/share/%s/%s\n" % (folder, name), contents)
             # A private dpkg database, so the test never changes this machine's packages.
             root = os.path.join(tmp, "root")

@@ -133,8 +133,12 @@ bool installForUser(const fs::path& from, std::optional<int> alsoForMajor, fs::p
     fs::remove_all(staging, failure);
     if (!failure)
         fs::create_directory(staging, failure);
+    // Every file of the folder (the code, the top-bar icon) but the metadata, which is written anew.
     if (!failure)
-        fs::copy_file(from / "extension.js", staging / "extension.js", failure);
+        for (fs::directory_iterator file(from, failure), end; !failure && file != end;
+             file.increment(failure))
+            if (file->is_regular_file() && file->path().filename() != "metadata.json")
+                fs::copy_file(file->path(), staging / file->path().filename(), failure);
     std::optional<std::string> writeFailure;
     if (!failure)
         writeFailure = writeFile(staging / "metadata.json", *metadata);

@@ -33,7 +33,7 @@ bool copyFitsShell(const std::filesystem::path& extensionFolder, int shellMajor)
 // login (the first it finds) lists this major version of the Shell.
 bool matchingCopyInstalled(int shellMajor);
 
-// Copies the extension in folder `from` into the user's extension folder,
+// Copies the extension in folder `from` (every file in it) into the user's extension folder,
 // replacing an older copy of ours; the copy appears whole or not at all.
 // With alsoForMajor, the copy's metadata names that version of the Shell
 // too: a Shell newer than any we list loads nothing that does not name it.

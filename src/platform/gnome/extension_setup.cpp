@@ -43,9 +43,9 @@ std::string trayNote(QDBusConnection& bus) {
             reply.arguments().first().value<QDBusVariant>().variant().toBool())
             return {};
     }
-    return "\n\nGNOME shows no tray icons by itself. To see Kestrelbay's icon, install and turn on the "
-           "AppIndicator extension (Debian and Ubuntu package: gnome-shell-extension-appindicator); until "
-           "then Kestrelbay opens its events window instead.";
+    return "\n\nGNOME shows no tray icons by itself: once the extension runs, it shows Kestrelbay's item "
+           "and menu in the top bar (with the AppIndicator extension, Debian and Ubuntu package "
+           "gnome-shell-extension-appindicator, Kestrelbay's tray icon is there instead).";
 }
 
 const std::string enableCommand = std::string("gnome-extensions enable ") + extensionUuid;

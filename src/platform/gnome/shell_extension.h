@@ -11,6 +11,9 @@ inline constexpr char shellInterface[] = "org.gnome.Shell";
 inline constexpr char extensionsInterface[] = "org.gnome.Shell.Extensions";
 inline constexpr char focusWatchPath[] = "/com/kestrelbay/Kestrelbay/FocusWatch";
 inline constexpr char focusWatchInterface[] = "com.kestrelbay.Kestrelbay.FocusWatch";
+// Where the extension draws our item in the top bar when asked.
+inline constexpr char statusItemHostPath[] = "/com/kestrelbay/Kestrelbay/StatusItemHost";
+inline constexpr char statusItemHostInterface[] = "com.kestrelbay.Kestrelbay.StatusItemHost";
 
 // org.gnome.Shell.Extensions "state" values (GNOME 43 calls 2 DISABLED, 45
 // and later INACTIVE).

@@ -131,7 +131,9 @@ class GnomeShellSession:
     # --- talking to it -----------------------------------------------------
 
     def gdbus(self, *arguments):
-        result = subprocess.run(["gdbus", *arguments], env=self.env(), capture_output=True, text=True)
+        # A UTF-8 locale that exists everywhere: in another, gdbus prints "?" for every non-ASCII character.
+        result = subprocess.run(["gdbus", *arguments], env=self.env(LC_ALL="C.UTF-8"), capture_output=True,
+                                text=True)
         if result.returncode != 0:
             raise RuntimeError(result.stderr.strip())
         return result.stdout.strip()

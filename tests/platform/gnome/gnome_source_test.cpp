@@ -142,6 +142,7 @@ class UserCopyTest : public ::testing::Test {
         shipped = root / "shipped";
         std::filesystem::create_directories(shipped);
         std::ofstream(shipped / "extension.js") << "// the extension\n";
+        std::ofstream(shipped / "kestrelbay-symbolic.svg") << "<svg/>\n";
     }
     void TearDown() override { std::filesystem::remove_all(root); }
 
@@ -160,6 +161,7 @@ TEST_F(UserCopyTest, ANewerShellIsNamedInTheUserCopy) {
     ASSERT_TRUE(installForUser(shipped, 52, installedAt, error)) << error;
     EXPECT_EQ(installedAt, userCopy());
     EXPECT_TRUE(std::filesystem::exists(userCopy() / "extension.js"));
+    EXPECT_TRUE(std::filesystem::exists(userCopy() / "kestrelbay-symbolic.svg"));
     EXPECT_TRUE(matchingCopyInstalled(52));
     EXPECT_TRUE(matchingCopyInstalled(45));
     EXPECT_FALSE(matchingCopyInstalled(53));

@@ -6,7 +6,9 @@ Usage: test_gnome_shell.py <kestrelbay binary> <wayland_test_client binary>
 One private session runs through the cases in order, with three Shell
 starts in all: the first start with nothing installed, the login after it
 (the Shell restarted with the extension enabled), and a Shell restart while
-Kestrelbay runs."""
+Kestrelbay runs. Kestrelbay has a tray (a StatusNotifier host) until the
+last cases, which take the host away: there our extension shows Kestrelbay's
+item in the top bar."""
 
 import csv
 import json
@@ -38,6 +40,25 @@ DESKTOP_ENTRIES = {
     "org.kestrelbay.Alpha": "Alpha Editor",
     "org.kestrelbay.Gamma": "Gamma Viewer",
 }
+
+
+# Our item in the top bar, as the extension adds it to the panel.
+ITEM = "Main.panel.statusArea['kestrelbay']"
+ITEM_SHOWN = ITEM + " !== undefined"
+# Each entry of the item's menu as the user sees it: "-" for a separator,
+# else [text, clickable, checked] (2 is the Shell's CHECK ornament).
+ITEM_ROWS = ("(() => { const item = %s; if (!item) return null; return item.menu._getMenuItems().map(i =>"
+             " i.has_style_class_name('popup-separator-menu-item') ? '-' : [i.label.text, i.reactive,"
+             " i._ornament === 2]); })()" % ITEM)
+AUTOSTART_ENTRY = os.path.join("autostart", "com.kestrelbay.Kestrelbay.desktop")
+
+
+def item_rows(count, launch_at_login=False):
+    """The tray menu's twelve entries, as the item must show them."""
+    return [["Kestrelbay - Focus Monitor", False, False], ["Monitoring Active \u2022 %d events" % count, False, False],
+            "-", ["Show Events & Stats", True, False], ["Test Focus Detection", True, False],
+            ["Export Events to CSV", True, False], "-", ["About Kestrelbay", True, False], "-",
+            ["Launch at Login", True, launch_at_login], "-", ["Quit Kestrelbay", True, False]]
 
 
 def lines_when(output, count, what):
@@ -191,7 +212,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
             self.assertEqual(json.load(metadata)["shell-version"],
                              ["43", "44"] if legacy else ["45", "46", "47", "48", "49", "50", "51"])
         with open(os.path.join(self.user_copy(), "extension.js")) as code:
-            self.assertIn("function init()" if legacy else "export default class", code.read())
+            self.assertIn("function init(" if legacy else "export default class", code.read())
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
         # The running Shell cannot load it: that is why the login is needed.
         self.assertIsNone(self.session.extension_state(UUID))
@@ -219,6 +240,8 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         # The application in front at start is where monitoring starts from.
         self.expected.append("Kestrelbay: Monitoring started")
         self.expect([])
+        # Its tray icon serves; the item would be in place before monitoring starts.
+        self.assertFalse(self.session.eval(ITEM_SHOWN))
         # Names: the Shell's desktop-entry match, else the window's app id.
         self.switch("Beta", lines=["beta-tool"])
         self.switch("Alpha two", lines=["Alpha Editor"])
@@ -347,6 +370,143 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertEqual(self.session.shell_setting("enabled-extensions"), "@as []")
         self.assertEqual(self.session.shell_setting("disabled-extensions"), "['%s']" % UUID)
         self.assertEqual(self.session.extension_state(UUID), 2.0)
+
+    # --- without a tray: our item in the top bar ------------------------------
+
+    def rows_when(self, kestrelbay, what, launch_at_login=False):
+        """Waits until the item shows the menu with the count of what
+        Kestrelbay has recorded by then; a failure shows what it showed."""
+        expected = lambda: item_rows(len(kestrelbay.output.lines()) - 1, launch_at_login)  # noqa: E731
+        try:
+            wait_for(lambda: self.session.eval(ITEM_ROWS) == expected(), PATIENCE, what)
+        except TimeoutError:
+            self.assertEqual(self.session.eval(ITEM_ROWS), expected(), what + "; Kestrelbay said: " + kestrelbay.stderr())
+
+    def row_when(self, index, expected):
+        """Waits until entry `index` of the item shows `expected`."""
+        try:
+            wait_for(lambda: (self.session.eval(ITEM_ROWS) or [None] * 12)[index] == expected, PATIENCE,
+                     "entry %d to show %r" % (index, expected))
+        except TimeoutError:
+            self.assertEqual(self.session.eval(ITEM_ROWS)[index], expected)
+
+    def click(self, text):
+        """Picks an entry of the item's menu as a click does."""
+        self.session.eval("%s.menu._getMenuItems().find(i => i.label && i.label.text === %s).activate(null); true"
+                          % (ITEM, json.dumps(text)))
+
+    def kestrelbay_windows(self):
+        return self.session.eval("global.display.list_all_windows().filter(w => w.get_wm_class() ==="
+                                 " 'com.kestrelbay.Kestrelbay').map(w => w.get_title())")
+
+    def start_without_tray(self):
+        if self.session.extension_state(UUID) != 1.0:
+            self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)
+            wait_for(lambda: self.session.extension_state(UUID) == 1.0, PATIENCE, "the extension to be on")
+        kestrelbay = Kestrelbay(self.session, "wayland")
+        lines_when(kestrelbay.output, 1, "Monitoring started")
+        return kestrelbay
+
+    def bus_owner(self, name):
+        reply = self.session.gdbus("call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                   "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetNameOwner", name)
+        return reply.split("'")[1]
+
+    def test_8_without_a_tray_the_item_carries_the_menu(self):
+        # No StatusNotifier host from here on, and no XEmbed tray: Qt's tray icon has nowhere to go.
+        stop_process(self.panel.process)
+        monitor = LineSource.run(["dbus-monitor", "--session",
+                                  "type='signal',interface='com.kestrelbay.Kestrelbay.StatusItem'",
+                                  "type='method_return'"], self.session.env())
+        kestrelbay = self.start_without_tray()
+        self.__class__.kestrelbay = kestrelbay
+        self.rows_when(kestrelbay, "the item with the menu")
+        self.assertNotIn("no system tray", kestrelbay.stderr())
+        self.assertEqual(self.kestrelbay_windows(), [], "the item serves; no window was needed")
+        # The symbolic binoculars, from the copy Kestrelbay installed for the user.
+        icon = self.session.eval(ITEM + ".first_child.gicon.get_file().get_path()")
+        self.assertEqual(icon, os.path.join(self.user_copy(), "kestrelbay-symbolic.svg"))
+        self.assertEqual(self.session.eval(ITEM + ".accessible_name"), "Kestrelbay")
+
+        # Only the Shell may read the menu or click in it, and only Kestrelbay may ask for an item.
+        kestrelbay_name = bus_name_of(self.session, kestrelbay.process.pid)
+        for method, arguments in (("GetMenu", ()), ("ActivateEntry", ("uint32 12",))):
+            with self.assertRaisesRegex(RuntimeError, "AccessDenied"):
+                self.session.gdbus("call", "--session", "--dest", kestrelbay_name, "--object-path",
+                                   "/com/kestrelbay/Kestrelbay/StatusItem", "--method",
+                                   "com.kestrelbay.Kestrelbay.StatusItem." + method, *arguments)
+        with self.assertRaisesRegex(RuntimeError, "AccessDenied"):
+            self.session.gdbus("call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                               "/com/kestrelbay/Kestrelbay/StatusItemHost", "--method",
+                               "com.kestrelbay.Kestrelbay.StatusItemHost.ShowItem")
+
+        # The count follows the record at the next rebuild.
+        time.sleep(PAST_QUICK_SWITCH)
+        self.session.activate("Delta" if self.session.focused_title() != "Delta" else "Gamma again")
+        lines_when(kestrelbay.output, 2, "the switch")
+        self.rows_when(kestrelbay, "the count after a switch")
+
+        # A click runs the command: the events window opens.
+        self.click("Show Events & Stats")
+        wait_for(lambda: "Kestrelbay - Focus Monitor" in self.kestrelbay_windows(), PATIENCE, "the events window")
+        # Launch at Login writes the autostart entry and checks the entry.
+        autostart = os.path.join(self.session.dirs["config"], AUTOSTART_ENTRY)
+        self.click("Launch at Login")
+        wait_for(lambda: os.path.exists(autostart), PATIENCE, "the autostart entry")
+        self.row_when(9, ["Launch at Login", True, True])
+
+        # An open menu keeps what it shows, and catches up as it closes: the
+        # user takes the entry away behind Kestrelbay's back meanwhile.
+        self.session.eval(ITEM + ".menu.open(false); true")
+        shown = self.session.eval(ITEM_ROWS)
+        shell = self.bus_owner("org.gnome.Shell")
+        monitor.lines()
+        os.unlink(autostart)
+        # The rebuild's MenuChanged, to the Shell alone, and the menu the Shell reads then.
+        _, changed = monitor.wait_for(lambda line: "member=MenuChanged" in line, PATIENCE)
+        self.assertIsNotNone(changed, "a MenuChanged after the entry went")
+        self.assertIn("destination=" + shell, changed[1])
+        _, answered = monitor.wait_for(lambda line: line.startswith("method return") and
+                                       ("sender=" + kestrelbay_name) in line and ("destination=" + shell) in line,
+                                       PATIENCE)
+        self.assertIsNotNone(answered, "the Shell read the changed menu")
+        self.assertTrue(self.session.eval(ITEM + ".menu.isOpen"))
+        self.assertEqual(self.session.eval(ITEM_ROWS), shown)
+        self.session.eval(ITEM + ".menu.close(false); true")
+        self.row_when(9, ["Launch at Login", True, False])
+        for line in monitor.lines():
+            if "member=MenuChanged" in line:
+                self.assertIn("destination=" + shell, line, "MenuChanged goes to the Shell alone")
+        monitor.stop()
+        # Clicked again, it writes the entry again.
+        self.click("Launch at Login")
+        wait_for(lambda: os.path.exists(autostart), PATIENCE, "the autostart entry again")
+        self.row_when(9, ["Launch at Login", True, True])
+
+        # Quit ends Kestrelbay cleanly, and the item goes with it.
+        self.click("Quit Kestrelbay")
+        self.assertEqual(kestrelbay.wait_exit(), 0, kestrelbay.stderr())
+        self.__class__.kestrelbay = None
+        wait_for(lambda: not self.session.eval(ITEM_SHOWN), PATIENCE, "the item to go")
+
+    def test_9_the_item_follows_the_extension_and_goes_when_kestrelbay_dies(self):
+        kestrelbay = self.start_without_tray()
+        self.__class__.kestrelbay = kestrelbay
+        self.rows_when(kestrelbay, "the item", launch_at_login=True)
+        # Turned off: the item goes with the extension, and Kestrelbay's window takes over.
+        self.session.call_shell("org.gnome.Shell.Extensions", "DisableExtension", UUID)
+        self.assertFalse(self.session.eval(ITEM_SHOWN))
+        wait_for(lambda: "top bar is gone" in kestrelbay.stderr(), PATIENCE, "Kestrelbay to hear of it")
+        wait_for(lambda: "Kestrelbay - Focus Monitor" in self.kestrelbay_windows(), PATIENCE, "the events window")
+        # On again: the item is back (recording too, from the window in front then).
+        self.session.call_shell("org.gnome.Shell.Extensions", "EnableExtension", UUID)
+        self.rows_when(kestrelbay, "the item back", launch_at_login=True)
+        # Killed, Kestrelbay cannot say goodbye: its bus name going is enough.
+        kestrelbay.process.kill()
+        kestrelbay.wait_exit()
+        self.__class__.kestrelbay = None
+        wait_for(lambda: not self.session.eval(ITEM_SHOWN), PATIENCE, "the item to go")
+
 
 if __name__ == "__main__":
     BINARY, CLIENT = sys.argv[1], sys.argv[2]
