@@ -46,6 +46,7 @@ int exitStatusAfter(const std::function<void()>& action) {
 
 struct WithoutTray : ::testing::Test {
     WithoutTray() { f.trayHosts.present = false; }
+    FakePanel panel; // outlives the controller, which takes its item away as it goes
     ControllerFixture f;
 };
 
@@ -152,7 +153,6 @@ INSTANTIATE_TEST_SUITE_P(HowItIsFound, LateTray, ::testing::Values(true, false),
 });
 
 TEST_F(WithoutTray, APanelShowsTheItemInsteadOfTheWindow) {
-    FakePanel panel;
     f.panel = &panel;
     SimpleMenuBarController& controller = f.start();
     EXPECT_EQ(controller.reach(), Reach::Panel);
@@ -161,7 +161,11 @@ TEST_F(WithoutTray, APanelShowsTheItemInsteadOfTheWindow) {
     EXPECT_EQ(f.startupErrors, "");
 
     // The panel goes (its extension turned off): the window takes over, with every command.
-    panel.setAble(false);
+    {
+        testing::StderrCapture errors;
+        panel.setAble(false);
+        EXPECT_EQ(errors.text(), SimpleMenuBarController::noPanelMessage);
+    }
     EXPECT_EQ(controller.reach(), Reach::Window);
     ASSERT_TRUE(controller.eventsWindow && controller.eventsWindow->isStandalone());
 
@@ -178,8 +182,8 @@ TEST_F(WithoutTray, APanelShowsTheItemInsteadOfTheWindow) {
 }
 
 TEST(WithTray, NoWindowNoPanelItemAndClosingTheWindowEndsNothing) {
-    ControllerFixture f;
     FakePanel panel;
+    ControllerFixture f;
     f.panel = &panel;
     SimpleMenuBarController& controller = f.start();
     EXPECT_EQ(controller.reach(), Reach::Tray);
