@@ -6,7 +6,7 @@
 #include "kestrelbay_process.h"
 #include "kwin_session.h"
 #include "panel_bus.h"
-#include "sway_session.h"
+#include "compositor_session.h"
 #include "test_client.h"
 #include "test_environment.h"
 #include "wayland_client.h"
@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 
 namespace kestrelbay::testing {
 namespace {
@@ -67,27 +68,45 @@ class X11Desktop final : public Desktop {
     xcb_window_t other_ = 0;
 };
 
-// Headless sway with its default focus_on_window_activation (urgent): a
-// client's own activation request only marks its window.
-class SwayDesktop final : public Desktop {
+// A headless wlroots-family compositor (sway with its default
+// focus_on_window_activation, urgent: a client's own activation request only
+// marks its window; labwc; Mir), the focus moved with the protocol's own
+// activate request.
+class WlrootsDesktop final : public Desktop {
   public:
-    explicit SwayDesktop(const std::string& logDirectory)
-        : sway_(logDirectory, SwaySession::Options{}), panel_(logDirectory),
-          client_(sway_.clientEnvironment(), logDirectory + "/client.log") {
-        client_.open("other", "org.example.Editor", "other");
+    WlrootsDesktop(const CompositorRecipe& recipe, const std::string& logDirectory)
+        : compositor_(recipe, logDirectory), panel_(logDirectory),
+          windows_(compositor_.clientEnvironment(), logDirectory + "/client.log") {
+        ChildProcess::Options options;
+        options.environment = compositor_.clientEnvironment();
+        options.logFile = logDirectory + "/focus.log";
+        options.readOutput = true;
+        options.writeInput = true;
+        focus_ = ChildProcess({TOPLEVEL_FOCUS}, options);
+        if (focus_.output().next(30s) != "ready")
+            throw std::runtime_error("toplevel_focus did not start; see focus.log");
+        windows_.open("other", "org.example.Editor", "other");
+        command("wait-listed other", "listed other");
     }
     std::vector<std::string> appEnvironment() const override {
-        std::vector<std::string> environment = sway_.clientEnvironment();
-        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + panel_.address());
+        std::vector<std::string> environment = compositor_.clientEnvironment();
+        environment.insert(environment.end(),
+                           {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address()});
         return environment;
     }
     PanelBus& panel() override { return panel_; }
-    void otherInFront() override { ASSERT_TRUE(sway_.command("[title=\"^other$\"] focus")); }
+    void otherInFront() override { command("activate other", "sent"); }
 
   private:
-    SwaySession sway_;
+    void command(const std::string& line, const std::string& answer) {
+        if (!focus_.writeInput(line + "\n") || focus_.output().next(30s) != answer)
+            throw std::runtime_error("toplevel_focus did not answer " + line + "; see focus.log");
+    }
+
+    CompositorSession compositor_;
     PanelBus panel_;
-    WaylandClient client_;
+    WaylandClient windows_;
+    ChildProcess focus_;
 };
 
 // Headless KWin on its private bus, which has Plasma's tray host.
@@ -112,7 +131,7 @@ class KWinDesktop final : public Desktop {
 };
 
 struct DesktopCase {
-    const char* name;
+    std::string name;
     std::function<std::unique_ptr<Desktop>(const std::string& logDirectory)> start;
 };
 void PrintTo(const DesktopCase& desktop, std::ostream* out) {
@@ -136,11 +155,18 @@ constexpr Ask asks[] = {
     {"SecondStart", nullptr},
 };
 
-const DesktopCase desktops[] = {
-    {"X11", [](const std::string& log) { return std::make_unique<X11Desktop>(log); }},
-    {"sway", [](const std::string& log) { return std::make_unique<SwayDesktop>(log); }},
-    {"KWin", [](const std::string& log) { return std::make_unique<KWinDesktop>(log); }},
-};
+// Every desktop with a recipe here that this machine has.
+std::vector<DesktopCase> desktops() {
+    std::vector<DesktopCase> cases{
+        {"X11", [](const std::string& log) { return std::make_unique<X11Desktop>(log); }},
+        {"KWin", [](const std::string& log) { return std::make_unique<KWinDesktop>(log); }},
+    };
+    for (const CompositorRecipe& recipe : compositorRecipes(KESTRELBAY_COMPOSITORS))
+        cases.push_back({recipe.name, [recipe](const std::string& log) {
+                             return std::make_unique<WlrootsDesktop>(recipe, log);
+                         }});
+    return cases;
+}
 
 class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> {
   protected:
@@ -201,7 +227,7 @@ TEST_P(RaiseTest, TheWindowAskedForComesToTheFront) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RaiseTest,
-                         ::testing::Combine(::testing::ValuesIn(desktops), ::testing::ValuesIn(asks)),
+                         ::testing::Combine(::testing::ValuesIn(desktops()), ::testing::ValuesIn(asks)),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "_" +
                                     std::get<1>(param.param).name;
