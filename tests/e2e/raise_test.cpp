@@ -30,6 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// In the sanitizer build: what Qt's Wayland platform leaves at exit is
+// suppressed by a frame only a full unwind reaches (see tests/lsan.supp).
+const std::string fullUnwind = "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0";
+
 // A desktop as these cases drive it: a session bus with a tray host, and
 // one window of another application (Text Editor) the test can put in front.
 class Desktop {
@@ -91,7 +95,7 @@ class WlrootsDesktop final : public Desktop {
     std::vector<std::string> appEnvironment() const override {
         std::vector<std::string> environment = compositor_.clientEnvironment();
         environment.insert(environment.end(),
-                           {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address()});
+                           {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address(), fullUnwind});
         return environment;
     }
     PanelBus& panel() override { return panel_; }
@@ -197,7 +201,9 @@ class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> 
         EXPECT_EQ(again.output().next(30s),
                   "Kestrelbay is already running; its events window was brought to the front.");
         const int status = again.waitExit(30s);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status << "\n"
+            << TestEnvironment::readFile(second.logFile);
     }
 
     std::unique_ptr<Desktop> desktop;

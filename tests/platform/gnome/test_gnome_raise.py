@@ -54,8 +54,11 @@ class RaiseOnGnome(ShellCases, unittest.TestCase):
         return seen + 1
 
     def second_start(self):
-        started = subprocess.run([BINARY], env=self.session.env(WAYLAND_DISPLAY=self.session.display,
-                                                                QT_QPA_PLATFORM="wayland"),
+        # In the sanitizer build: what Qt's Wayland platform leaves at exit is
+        # suppressed by a frame only a full unwind reaches (tests/lsan.supp).
+        env = self.session.env(WAYLAND_DISPLAY=self.session.display, QT_QPA_PLATFORM="wayland",
+                               ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0")
+        started = subprocess.run([BINARY], env=env,
                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         self.assertEqual(started.returncode, 0, started.stderr)
         self.assertEqual(started.stdout, BROUGHT_FORWARD, started.stderr)
