@@ -1,5 +1,5 @@
-// Shared by both extension formats; the format files supply Gio, GLib and
-// Shell and call enableFocusWatch/disableFocusWatch.
+// Shared by both extension formats; the format files supply Gio, GLib, Main
+// and Shell and call enableFocusWatch/disableFocusWatch.
 
 const FOCUS_WATCH_PATH = '/com/kestrelbay/Kestrelbay/FocusWatch';
 const FOCUS_WATCH_INTERFACE = `
@@ -12,6 +12,10 @@ const FOCUS_WATCH_INTERFACE = `
       <arg type="s" name="sandboxedAppId" direction="out"/>
       <arg type="s" name="title" direction="out"/>
       <arg type="u" name="pid" direction="out"/>
+    </method>
+    <method name="ActivateOwnWindow">
+      <arg type="s" name="title" direction="in"/>
+      <arg type="b" name="active" direction="out"/>
     </method>
     <signal name="FocusChanged">
       <arg type="s" name="appId"/>
@@ -40,9 +44,62 @@ function describeWindow(window) {
     ];
 }
 
+// Brings a window of the calling process, by its title, to the front, where
+// the Shell lets no client raise itself, and answers whether it has the focus
+// now. Only the caller's own windows: its pid comes from the bus, not from
+// what it says. A window just shown is waited for a few seconds. Each wait
+// adds its undoing to `waits`.
+function activateCallersWindow([title], invocation, waits) {
+    const bus = invocation.get_connection();
+    bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'GetConnectionUnixProcessID',
+        new GLib.Variant('(s)', [invocation.get_sender()]), new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE,
+        -1, null, (connection, result) => {
+            let pid;
+            try {
+                [pid] = connection.call_finish(result).deepUnpack();
+            } catch (e) {
+                invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied', e.message);
+                return;
+            }
+            const ours = window => window.get_pid() === pid && window.get_title() === title;
+            const activate = window => {
+                Main.activateWindow(window);
+                invocation.return_value(new GLib.Variant('(b)', [global.display.focus_window === window]));
+            };
+            const found = global.get_window_actors().map(actor => actor.get_meta_window()).find(ours);
+            if (found) {
+                activate(found);
+                return;
+            }
+            let timeout = 0;
+            const undo = () => {
+                global.display.disconnect(created);
+                GLib.source_remove(timeout);
+                waits.delete(undo);
+            };
+            const created = global.display.connect('window-created', (display, window) => {
+                if (!ours(window))
+                    return;
+                undo();
+                activate(window);
+            });
+            timeout = GLib.timeout_add_seconds(GLib.PRIORITY_DEFAULT, 5, () => {
+                timeout = 0;
+                global.display.disconnect(created);
+                waits.delete(undo);
+                invocation.return_dbus_error('com.kestrelbay.Kestrelbay.Error.NoSuchWindow',
+                    'the caller has no window of that title');
+                return GLib.SOURCE_REMOVE;
+            });
+            waits.add(undo);
+        });
+}
+
 function enableFocusWatch() {
+    const waits = new Set();
     const exported = Gio.DBusExportedObject.wrapJSObject(FOCUS_WATCH_INTERFACE, {
         GetFocus: () => describeWindow(global.display.focus_window),
+        ActivateOwnWindowAsync: (parameters, invocation) => activateCallersWindow(parameters, invocation, waits),
     });
     exported.export(Gio.DBus.session, FOCUS_WATCH_PATH);
     // Sent at once, inside the handler: two focus changes in one main-loop
@@ -51,10 +108,12 @@ function enableFocusWatch() {
         exported.emit_signal('FocusChanged',
             new GLib.Variant('(sssssu)', describeWindow(global.display.focus_window)));
     });
-    return {exported, handler};
+    return {exported, handler, waits};
 }
 
 function disableFocusWatch(watch) {
+    for (const undo of [...watch.waits])
+        undo();
     global.display.disconnect(watch.handler);
     watch.exported.unexport();
 }

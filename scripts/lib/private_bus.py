@@ -140,6 +140,10 @@ class Panel:
         if got != answer:
             raise RuntimeError(f"the panel answered {got!r} to {line!r}")
 
+    def click(self, label):
+        """Clicks the item of this label in the tray menu of the item registered last."""
+        self._command("click " + label, "clicked " + label)
+
     def export(self, path, timeout=60):
         """Exports through the tray menu and the save dialog to `path`, and
         returns once the file is there."""

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
 #include "app/gui_application.h"
+#include "app/launch_token.h"
 #include "app/parvane_app.h"
 #include "app/quit_on_signals.h"
 #include "app/single_instance.h"
@@ -47,15 +48,19 @@ int main(int argc, char* argv[]) {
     // The window a later start asks for exists only once the application runs.
     std::unique_ptr<ParvaneApp> app;
     if (!candidatesFor(session, knownSources()).empty()) {
-        instance.emplace(SingleInstance::claim(session, makeApplication, std::cout, std::cerr));
+        // Read before Qt starts: its X11 platform takes DESKTOP_STARTUP_ID for itself.
+        const LaunchToken launch{qEnvironmentVariable("XDG_ACTIVATION_TOKEN"),
+                                 qEnvironmentVariable("DESKTOP_STARTUP_ID")};
+        instance.emplace(SingleInstance::claim(session, launch, makeApplication, std::cout, std::cerr));
         if (const std::optional<int> exitStatus = instance->exitStatus())
             return *exitStatus;
         // Until the application runs there is no window, and a second start
         // is told so instead of being told a window came to the front.
-        instance->onShowRequested([&app] {
+        instance->onShowRequested([&app](const LaunchToken& token, InstanceService::Decided decided) {
             if (!app)
                 return false;
-            app->menuBarController->showEventsWindow();
+            useLaunchToken(token);
+            app->menuBarController->bringEventsWindowForward(decided);
             return true;
         });
     }

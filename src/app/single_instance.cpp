@@ -5,9 +5,13 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
+
+#include <memory>
 
 #include <utility>
 
@@ -20,6 +24,9 @@ constexpr int handOverTimeoutMs = 10000;
 constexpr int startingAttempts = 25;
 constexpr unsigned long startingPauseMs = 200;
 
+const QString activeAnswer = QStringLiteral("active");
+const QString behindAnswer = QStringLiteral("behind");
+
 bool ownerIsGone(const QDBusMessage& answer) {
     const QDBusError::ErrorType type = QDBusError(answer).type();
     return type == QDBusError::ServiceUnknown || type == QDBusError::UnknownObject;
@@ -27,17 +34,62 @@ bool ownerIsGone(const QDBusMessage& answer) {
 
 } // namespace
 
-void InstanceService::ShowEventsWindow() {
-    if (calledFromDBus()) {
-        // The session bus admits only our own user; the check does not rely on its configuration.
-        const QDBusReply<uint> caller = connection().interface()->serviceUid(message().service());
-        if (!caller.isValid() || caller.value() != getuid()) {
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the same user may ask for the window."));
-            return;
-        }
+const char* handOverSentence(ShowOutcome outcome) {
+    switch (outcome) {
+    case ShowOutcome::Active:
+        return "Kestrelbay is already running; its events window was brought to the front.\n";
+    case ShowOutcome::Behind:
+        return "Kestrelbay is already running; its events window is open, but the desktop kept another "
+               "window in front of it.\n";
     }
-    if (!showEventsWindow || !showEventsWindow())
-        sendErrorReply(QString::fromLatin1(instanceStartingError), QStringLiteral("Kestrelbay is still starting up."));
+    return "";
+}
+
+bool InstanceService::callerIsOurUser() {
+    if (!calledFromDBus())
+        return true;
+    // The session bus admits only our own user; the check does not rely on its configuration.
+    const QDBusReply<uint> caller = connection().interface()->serviceUid(message().service());
+    if (caller.isValid() && caller.value() == getuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the same user may ask for the window."));
+    return false;
+}
+
+void InstanceService::ShowEventsWindow() {
+    if (!callerIsOurUser())
+        return;
+    if (!showEventsWindow || !showEventsWindow(LaunchToken{}, nullptr))
+        sendErrorReply(QString::fromLatin1(instanceStartingError),
+                       QStringLiteral("Kestrelbay is still starting up."));
+}
+
+QString InstanceService::BringEventsWindowForward(const QVariantMap& platformData) {
+    if (!callerIsOurUser())
+        return {};
+    // The answer waits, the event loop does not: the desktop brings the window forward meanwhile.
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    const QPointer<QObject> wait = new QObject(this);
+    const auto answered = std::make_shared<bool>(false);
+    const auto answer = [bus, call, wait, answered](bool active) {
+        if (std::exchange(*answered, true))
+            return;
+        bus.send(call.createReply(active ? activeAnswer : behindAnswer));
+        if (wait)
+            wait->deleteLater();
+    };
+    // A desktop that never says is taken for one that kept the window behind.
+    QTimer::singleShot(decisionTimeoutMs, wait, [answer] { answer(false); });
+    if (!showEventsWindow || !showEventsWindow(LaunchToken::fromPlatformData(platformData),
+                                               [answer](bool active) { answer(active); })) {
+        *answered = true;
+        bus.send(call.createErrorReply(QString::fromLatin1(instanceStartingError),
+                                       QStringLiteral("Kestrelbay is still starting up.")));
+        wait->deleteLater();
+    }
+    return {};
 }
 
 SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
@@ -47,17 +99,19 @@ SingleInstance::~SingleInstance() {
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(instanceObjectPath));
 }
 
-void SingleInstance::onShowRequested(std::function<bool()> show) {
+void SingleInstance::onShowRequested(InstanceService::Show show) {
     if (service_)
         service_->showEventsWindow = std::move(show);
 }
 
 // Asks the name's owner for its window, waiting a moment for one that is
 // still starting up (loading its KWin script takes a second or so).
-QDBusMessage SingleInstance::askForTheWindow(QDBusConnection& bus) {
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QString::fromLatin1(instanceBusName), QString::fromLatin1(instanceObjectPath),
-                                       QString::fromLatin1(instanceInterface), QStringLiteral("ShowEventsWindow"));
+QDBusMessage SingleInstance::askForTheWindow(QDBusConnection& bus, const QString& method,
+                                             const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(instanceBusName),
+                                                       QString::fromLatin1(instanceObjectPath),
+                                                       QString::fromLatin1(instanceInterface), method);
+    call.setArguments(arguments);
     QDBusMessage answer;
     for (int attempt = 0; attempt < startingAttempts; ++attempt) {
         if (attempt > 0)
@@ -72,7 +126,7 @@ QDBusMessage SingleInstance::askForTheWindow(QDBusConnection& bus) {
 
 // On the session bus: owns the name, or asks its owner for the window.
 // False when the bus cannot decide and the lock file has to.
-bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
+bool SingleInstance::claimOnBus(const LaunchToken& launch, std::ostream& out, std::ostream& errors) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         errors << "Kestrelbay: cannot reach the session bus (" << bus.lastError().message().toStdString()
@@ -102,7 +156,19 @@ bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
             service_ = std::move(service);
             return true;
         }
-        const QDBusMessage answer = askForTheWindow(bus);
+        QDBusMessage answer =
+            askForTheWindow(bus, QStringLiteral("BringEventsWindowForward"), {launch.toPlatformData()});
+        if (QDBusError(answer).type() == QDBusError::UnknownMethod) {
+            // An older Kestrelbay, which does not say what became of its window.
+            answer = askForTheWindow(bus, QStringLiteral("ShowEventsWindow"), {});
+            if (answer.type() == QDBusMessage::ReplyMessage) {
+                bus.unregisterObject(path);
+                out << "Kestrelbay is already running and was asked to show its events window.\n"
+                    << std::flush;
+                exitStatus_ = 0;
+                return true;
+            }
+        }
         if (answer.errorName() == QLatin1String(instanceStartingError)) {
             bus.unregisterObject(path);
             out << "Kestrelbay is already running but is still starting up (it may be waiting for you in a "
@@ -113,7 +179,8 @@ bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
         }
         if (answer.type() == QDBusMessage::ReplyMessage) {
             bus.unregisterObject(path);
-            out << "Kestrelbay is already running; its events window was brought to the front.\n" << std::flush;
+            const bool active = answer.arguments().value(0).toString() == activeAnswer;
+            out << handOverSentence(active ? ShowOutcome::Active : ShowOutcome::Behind) << std::flush;
             exitStatus_ = 0;
             return true;
         }
@@ -129,12 +196,13 @@ bool SingleInstance::claimOnBus(std::ostream& out, std::ostream& errors) {
     return false;
 }
 
-SingleInstance SingleInstance::claim(const SessionEnvironment& session, const std::function<void()>& makeApplication,
-                                     std::ostream& out, std::ostream& errors) {
+SingleInstance SingleInstance::claim(const SessionEnvironment& session, const LaunchToken& launch,
+                                     const std::function<void()>& makeApplication, std::ostream& out,
+                                     std::ostream& errors) {
     SingleInstance result;
     if (session.sessionBusExpected()) {
         makeApplication();
-        if (result.claimOnBus(out, errors))
+        if (result.claimOnBus(launch, out, errors))
             return result;
     }
 

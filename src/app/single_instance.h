@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/instance_lock.h"
+#include "app/launch_token.h"
 #include "build_info.h"
 #include "platform/session_environment.h"
 
@@ -9,6 +10,7 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,15 @@ inline constexpr const char* instanceObjectPath = "/com/kestrelbay/Kestrelbay";
 // The answer of an instance that is still starting up.
 inline constexpr const char* instanceStartingError = "com.kestrelbay.Kestrelbay.Error.Starting";
 
+// What became of the window a later start asked for.
+enum class ShowOutcome {
+    Active, // it is the active window
+    Behind, // shown, but the desktop kept another window in front
+};
+
+// The sentence a later start prints for it.
+const char* handOverSentence(ShowOutcome outcome);
+
 // What the first instance offers a later start: nothing but bringing its
 // events window to the front.
 class InstanceService : public QObject, protected QDBusContext {
@@ -31,12 +42,25 @@ class InstanceService : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.kestrelbay.Kestrelbay")
 
   public:
-    // Shows the window; false while the application is still starting up
-    // and has no window to show.
-    std::function<bool()> showEventsWindow;
+    // Whether the shown window became the active one; called once at most.
+    using Decided = std::function<void(bool active)>;
+    // Shows the window, using the token, and tells decided what became of
+    // it; false while the application is still starting up and has no
+    // window to show.
+    using Show = std::function<bool(const LaunchToken&, Decided decided)>;
+    Show showEventsWindow;
+    // How long an answer waits at most for the desktop to decide.
+    int decisionTimeoutMs = 8000;
 
   public slots:
+    // The first form, kept for a later start of an older version.
     Q_SCRIPTABLE void ShowEventsWindow();
+    // Shows the window and answers once it is active ("active"), or once
+    // the wait is over ("behind").
+    Q_SCRIPTABLE QString BringEventsWindowForward(const QVariantMap& platformData);
+
+  private:
+    bool callerIsOurUser();
 };
 
 // Makes sure one Kestrelbay runs per session. The first start holds the bus
@@ -45,10 +69,12 @@ class InstanceService : public QObject, protected QDBusContext {
 class SingleInstance {
   public:
     // makeApplication is called before the bus is used (QtDBus needs the
-    // application object); the lock alone needs none. Messages for the user
-    // go to out (the hand-over) and errors.
-    static SingleInstance claim(const SessionEnvironment& session, const std::function<void()>& makeApplication,
-                                std::ostream& out, std::ostream& errors);
+    // application object); the lock alone needs none. A later start hands
+    // launch, its launcher's token, to the running instance. Messages for the
+    // user go to out (the hand-over) and errors.
+    static SingleInstance claim(const SessionEnvironment& session, const LaunchToken& launch,
+                                const std::function<void()>& makeApplication, std::ostream& out,
+                                std::ostream& errors);
 
     SingleInstance(SingleInstance&&) noexcept;
     SingleInstance& operator=(SingleInstance&&) noexcept;
@@ -56,14 +82,14 @@ class SingleInstance {
 
     // Set when this process must not go on: the exit status.
     std::optional<int> exitStatus() const { return exitStatus_; }
-    // What runs when a later start asks for the window; false while there is
-    // none to show yet.
-    void onShowRequested(std::function<bool()> show);
+    // What runs when a later start asks for the window.
+    void onShowRequested(InstanceService::Show show);
 
   private:
     SingleInstance() = default;
-    bool claimOnBus(std::ostream& out, std::ostream& errors);
-    static QDBusMessage askForTheWindow(QDBusConnection& bus);
+    bool claimOnBus(const LaunchToken& launch, std::ostream& out, std::ostream& errors);
+    static QDBusMessage askForTheWindow(QDBusConnection& bus, const QString& method,
+                                        const QVariantList& arguments);
 
     std::optional<int> exitStatus_;
     std::unique_ptr<InstanceService> service_;

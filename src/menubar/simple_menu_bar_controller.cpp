@@ -7,13 +7,59 @@
 #include "window/manual_test_entry.h"
 
 #include <QApplication>
+#include <QWindow>
 
+#include <cstdint>
 #include <iostream>
 
 namespace kestrelbay {
 namespace {
 
 const QString applicationName = QStringLiteral("Kestrelbay");
+
+// How long Qt's own view may take to say the window is active, where the
+// desktop is not asked (X11 tells a client truly where its focus is).
+constexpr int activeTimeoutMs = 4000;
+
+void whenActive(QWindow* window, const OwnWindowRaiser::Done& done) {
+    if (!window || window->isActive()) {
+        done(window != nullptr);
+        return;
+    }
+    auto* wait = new QObject(window);
+    auto* timer = new QTimer(wait);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, wait, [wait, done] {
+        wait->deleteLater();
+        done(false);
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, wait, [wait, timer, window, done] {
+        if (!window->isActive())
+            return;
+        timer->stop();
+        QObject::disconnect(qGuiApp, nullptr, wait, nullptr);
+        wait->deleteLater();
+        done(true);
+    });
+    timer->start(activeTimeoutMs);
+}
+
+// Qt has asked for the window to come forward, which is all a client may do
+// on Wayland; the desktop's own channel, where the source has one, makes it
+// so. done, if any, hears whether the window is the active one now: from the
+// desktop where it was asked (Qt's own view of an occluded Wayland window
+// can lag behind), else from Qt.
+void bringForward(ActivationSource& source, QWidget& window, const OwnWindowRaiser::Done& done) {
+    if (OwnWindowRaiser* raiser = source.ownWindowRaiser()) {
+        raiser->bringForward(OwnWindow{QGuiApplication::desktopFileName().toStdString(),
+                                       window.windowTitle().toStdString(),
+                                       static_cast<std::uint32_t>(QCoreApplication::applicationPid())},
+                             done);
+        return;
+    }
+    if (done)
+        whenActive(window.windowHandle(), done);
+}
 
 } // namespace
 
@@ -254,10 +300,15 @@ void SimpleMenuBarController::tell(const QString& headline, const QString& detai
 }
 
 void SimpleMenuBarController::showEventsWindow() {
+    bringEventsWindowForward(nullptr);
+}
+
+void SimpleMenuBarController::bringEventsWindowForward(const std::function<void(bool active)>& whenDecided) {
     if (reach_ == Reach::Window)
         openStandaloneWindow();
     else
         presentEventsWindow(eventsWindow, monitor, exportServices());
+    bringForward(services_.activations, *eventsWindow, whenDecided);
 }
 
 void SimpleMenuBarController::runTest() {
@@ -278,6 +329,7 @@ void SimpleMenuBarController::showAbout() {
     aboutDialog_->show();
     aboutDialog_->raise();
     aboutDialog_->activateWindow();
+    bringForward(services_.activations, *aboutDialog_, nullptr);
 }
 
 void SimpleMenuBarController::toggleLaunchAtLogin() {

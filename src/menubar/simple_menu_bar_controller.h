@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace kestrelbay {
@@ -58,6 +59,10 @@ class SimpleMenuBarController : public QObject {
     void monitoringResumed(const QString& message);
     bool isMonitoringPaused() const { return paused_; }
     Reach reach() const { return reach_; }
+
+    // showEventsWindow, then whenDecided hears whether the window became
+    // the active one, as the desktop says (within a few seconds).
+    void bringEventsWindowForward(const std::function<void(bool active)>& whenDecided);
 
   public slots:
     void setupStatusBar();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "own_window.h"
 #include "running_application.h"
 
 #include <cstdint>
@@ -61,6 +62,9 @@ class ActivationSource {
     void run(LostHandler lost) { run(Handlers{std::move(lost)}); }
     bool running() const { return running_; }
     bool isPaused() const { return pausedMessage_.has_value(); }
+    // The desktop's trusted way to bring our own windows to the front, when
+    // this source's channel to the desktop offers one.
+    virtual OwnWindowRaiser* ownWindowRaiser() { return nullptr; }
 
   protected:
     // The desktop says this application is now in front, in a window with

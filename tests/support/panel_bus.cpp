@@ -33,6 +33,13 @@ PanelBus::~PanelBus() {
     busDaemon_.stop(SIGTERM);
 }
 
+std::string PanelBus::click(const std::string& label) {
+    if (!panel_.writeInput("click " + label + "\n"))
+        return "the tray watcher no longer reads; see tray-watcher.log";
+    const std::optional<std::string> got = panel_.output().next(20s);
+    return got == "clicked " + label ? std::string() : "click " + label + ": " + got.value_or("no answer");
+}
+
 std::string PanelBus::exportThroughTray(const std::string& path) {
     const std::pair<std::string, std::string> steps[] = {{"save-to " + path, "ok"},
                                                          {"click Export Events to CSV", "clicked Export Events to CSV"}};

@@ -19,6 +19,9 @@ class PanelBus {
 
     const std::string& address() const { return address_; }
 
+    // Clicks the item of this label in the tray menu of the item registered
+    // last. Empty once clicked, else what went wrong.
+    std::string click(const std::string& label);
     // Exports through the tray menu of the item registered last and the save
     // dialog (Qt asks the portal with QT_QPA_PLATFORMTHEME=xdgdesktopportal).
     // Empty once the file is at path, else what went wrong.

@@ -26,8 +26,11 @@ const std::vector<Entry> desktopEntries = {
     {"org.example.Viewer.desktop", "Name=Picture Viewer\nName[de]=Bildbetrachter\nExec=/bin/true\n"},
     {"calcpad.desktop", "Name=Calc Pad\nExec=/bin/true\n"},
     {"sketcher.desktop", "Name=Sketcher Studio\nExec=/bin/true\n"},
-    {"org.example.Mail.desktop", "Name=Mail Reader\nName[de]=Postleser\nStartupWMClass=MailWindow\nExec=/bin/true\n"},
+    {"org.example.Mail.desktop",
+     "Name=Mail Reader\nName[de]=Postleser\nStartupWMClass=MailWindow\nExec=/bin/true\n"},
     {"ghost.desktop", "Name=Ghost Entry\nExec=/nonexistent/ghost\n"},
+    // Ours, as installed: the binary's own windows are named from it.
+    {"com.kestrelbay.Kestrelbay.desktop", "Name=Kestrelbay\nStartupWMClass=Kestrelbay\nExec=/bin/true\n"},
 };
 
 } // namespace

@@ -13,6 +13,11 @@ ToplevelTable::Toplevel* ToplevelTable::find(Handle handle) {
     return it == toplevels_.end() ? nullptr : &it->second;
 }
 
+const ToplevelTable::Toplevel* ToplevelTable::find(Handle handle) const {
+    const auto it = toplevels_.find(handle);
+    return it == toplevels_.end() ? nullptr : &it->second;
+}
+
 void ToplevelTable::setText(std::string& field, std::string_view bytes) {
     field = safeText(bytes, maxTextBytes);
 }

@@ -27,6 +27,7 @@ class ToplevelTable {
     // A new toplevel, replacing one of the same handle.
     Toplevel& add(Handle handle);
     Toplevel* find(Handle handle);
+    const Toplevel* find(Handle handle) const;
     void remove(Handle handle) { toplevels_.erase(handle); }
     std::size_t size() const { return toplevels_.size(); }
 

@@ -3,6 +3,7 @@
 #include "shell_extension.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 
 namespace kestrelbay::gnome {
 namespace {
@@ -113,6 +114,25 @@ void GnomeShellSource::activate(const FocusReport& report) {
     // next window of the same application is no new activation.
     if (const std::optional<RunningApplication> identity = identityForFocus(entries_, report))
         publish(*identity, titleOfFocus(report));
+}
+
+void GnomeShellSource::bringForward(const OwnWindow& window, Done done) {
+    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface,
+                                                       "ActivateOwnWindow");
+    call << QString::fromStdString(window.title);
+    // Answered once the window is found, which for a window just shown may take a moment.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, done = std::move(done)](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                const QDBusMessage reply = answer->reply();
+                if (answer->isError())
+                    warnings_ << "Kestrelbay: GNOME Shell could not bring our window to the front: "
+                              << answer->error().message().toStdString() << '\n'
+                              << std::flush;
+                if (done)
+                    done(!answer->isError() && reply.arguments().value(0).toBool());
+            });
 }
 
 void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {

@@ -25,7 +25,11 @@ namespace kestrelbay::gnome {
 // main-loop iterations are two signals, and D-Bus keeps them in order.
 // Like every source, it reports an application only when it differs from the
 // last one reported; the application in front at start is where it starts from.
-class GnomeShellSource final : public QObject, public ActivationSource {
+//
+// Our windows come to the front through the extension too: the Shell lets
+// no client raise itself, and the extension activates only windows of the
+// process that asks.
+class GnomeShellSource final : public QObject, public ActivationSource, public OwnWindowRaiser {
     Q_OBJECT
 
   public:
@@ -33,6 +37,9 @@ class GnomeShellSource final : public QObject, public ActivationSource {
     // reason in error, when the Shell cannot be reached.
     static std::unique_ptr<GnomeShellSource> start(QDBusConnection bus, std::ostream& warnings, std::string& error);
     ~GnomeShellSource() override;
+
+    OwnWindowRaiser* ownWindowRaiser() override { return this; }
+    void bringForward(const OwnWindow& window, Done done) override;
 
   private Q_SLOTS:
     void onFocusChanged(const QDBusMessage& message);

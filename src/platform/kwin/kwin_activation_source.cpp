@@ -40,8 +40,11 @@ class KWinActivationSource::Receiver final : public QDBusVirtualObject {
             "<arg name=\"resourceClass\" type=\"s\"/><arg name=\"resourceName\" type=\"s\"/>"
             "<arg name=\"desktopFileName\" type=\"s\"/><arg name=\"caption\" type=\"s\"/>"
             "<arg name=\"pid\" type=\"d\"/><arg name=\"pidClaimedByClient\" type=\"b\"/>");
-        return QStringLiteral("<interface name=\"%1\"><method name=\"Activated\">%2</method>"
-                              "<method name=\"Active\">%2</method><method name=\"Ready\"/></interface>")
+        return QStringLiteral(
+                   "<interface name=\"%1\"><method name=\"Activated\">%2</method>"
+                   "<method name=\"Active\">%2</method><method name=\"Ready\"/>"
+                   "<method name=\"Raised\"><arg name=\"token\" type=\"s\"/><arg name=\"active\" type=\"b\"/>"
+                   "</method></interface>")
             .arg(QLatin1String(interfaceName), arguments);
     }
 
@@ -74,6 +77,7 @@ std::unique_ptr<KWinActivationSource> KWinActivationSource::start(const QDBusCon
 
     std::unique_ptr<KWinActivationSource> source(
         new KWinActivationSource(bus, std::move(*file), warnings, std::move(options)));
+    source->runtimeDirectory_ = runtimeDirectory;
     if (!source->bus_.registerVirtualObject(QLatin1String(objectPath), source->receiver_.get())) {
         error = "cannot export our object on the session bus: " + bus.lastError().message().toStdString();
         return nullptr;
@@ -121,6 +125,8 @@ KWinActivationSource::~KWinActivationSource() {
     // No owner change may reload the script while it is being unloaded.
     context_.reset();
     unload();
+    while (!raiseScripts_.empty())
+        endRaise(raiseScripts_.begin()->first, false);
     bus_.unregisterObject(QLatin1String(objectPath));
 }
 
@@ -192,12 +198,21 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
         return false;
     const bool alreadyActive = message.member() == QLatin1String("Active");
     const bool ready = message.member() == QLatin1String("Ready");
-    if (!alreadyActive && !ready && message.member() != QLatin1String("Activated"))
+    const bool raised = message.member() == QLatin1String("Raised");
+    if (!alreadyActive && !ready && !raised && message.member() != QLatin1String("Activated"))
         return false;
     // Our object is on the bus for anyone to call; only KWin knows the truth.
     if (kwinOwner_.isEmpty() || message.service() != kwinOwner_) {
         bus_.send(message.createErrorReply(QDBusError::AccessDenied,
                                            QStringLiteral("only KWin reports activations here")));
+        return true;
+    }
+    if (raised) {
+        bus_.send(message.createReply());
+        // Not from inside this call: unloading asks KWin, which must not wait on us.
+        const QString pluginName = message.arguments().value(0).toString();
+        const bool active = message.arguments().value(1).toBool();
+        QTimer::singleShot(0, context_.get(), [this, pluginName, active] { endRaise(pluginName, active); });
         return true;
     }
     if (ready) {
@@ -232,6 +247,44 @@ void KWinActivationSource::report(const KWinWindow& window, bool alreadyActive) 
         return;
     }
     publish(identity, titleOfKWinWindow(window));
+}
+
+void KWinActivationSource::bringForward(const OwnWindow& window, Done done) {
+    // Our unique bus name keeps the names of two instances, and of two runs, apart.
+    QString pluginName =
+        options_.pluginName + QStringLiteral("_raise_%1_").arg(++raises_) + bus_.baseService();
+    for (QChar& c : pluginName)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    std::string error;
+    const std::optional<std::string> text =
+        raiseScript({bus_.baseService().toStdString(), objectPath, interfaceName}, pluginName.toStdString(),
+                    window.pid, window.title);
+    std::optional<PrivateFile> file =
+        text ? PrivateFile::create(runtimeDirectory_, "kestrelbay-kwin-raise-", *text, error) : std::nullopt;
+    if (!file || !scripting_.loadAndRun(QString::fromStdString(file->path()), pluginName, error)) {
+        warnings_ << "Kestrelbay: KWin could not bring our window to the front: "
+                  << (text ? error : "our bus name cannot go into a script") << '\n'
+                  << std::flush;
+        if (done)
+            done(false);
+        return;
+    }
+    raiseScripts_.insert_or_assign(pluginName, Raise{std::move(*file), std::move(done)});
+    QTimer::singleShot(raiseTimeout, context_.get(), [this, pluginName] { endRaise(pluginName, false); });
+}
+
+void KWinActivationSource::endRaise(const QString& pluginName, bool active) {
+    // Only names we loaded: the argument came over the bus.
+    const auto found = raiseScripts_.find(pluginName);
+    if (found == raiseScripts_.end())
+        return;
+    const Done done = std::move(found->second.done);
+    raiseScripts_.erase(found);
+    if (scripting_.kwinPresent())
+        scripting_.unload(pluginName);
+    if (done)
+        done(active);
 }
 
 } // namespace kestrelbay

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -35,7 +36,12 @@ namespace kestrelbay {
 //
 // Single-threaded: observers are called from the Qt event loop, in the order
 // KWin sent its calls.
-class KWinActivationSource final : public ActivationSource {
+//
+// KWin scripts cannot be called over D-Bus, so our windows are brought to the
+// front by a one-shot script each time, loaded under a name of its own (KWin
+// 6.7 refuses to load a name again while an unloaded script of that name
+// lingers) and unloaded once it reports back, or after a few seconds.
+class KWinActivationSource final : public ActivationSource, public OwnWindowRaiser {
   public:
     struct Options {
         // How long org.kde.KWin may stay without an owner (or a new owner may
@@ -62,6 +68,11 @@ class KWinActivationSource final : public ActivationSource {
     }
     ~KWinActivationSource() override;
 
+    OwnWindowRaiser* ownWindowRaiser() override { return this; }
+    void bringForward(const OwnWindow& window, Done done) override;
+    // How long a one-shot script may wait for a window just shown.
+    static constexpr std::chrono::seconds raiseTimeout{5};
+
   private:
     class Receiver;
 
@@ -75,6 +86,8 @@ class KWinActivationSource final : public ActivationSource {
     // Whether the call is ours to handle; replies to it.
     bool handle(const QDBusMessage& message);
     void report(const KWinWindow& window, bool alreadyActive);
+    // Unloads a one-shot script and tells whoever waits whether KWin made the window active.
+    void endRaise(const QString& pluginName, bool active);
 
     QDBusConnection bus_;
     KWinScripting scripting_;
@@ -97,6 +110,15 @@ class KWinActivationSource final : public ActivationSource {
     bool activeIsBaseline_ = true;
     std::string lastLoadError_;
     bool malformedReported_ = false;
+    std::string runtimeDirectory_;
+    int raises_ = 0;
+    // The one-shot scripts loaded now, by plugin name, with their files and
+    // who waits for their answer.
+    struct Raise {
+        PrivateFile file;
+        Done done;
+    };
+    std::map<QString, Raise> raiseScripts_;
 };
 
 } // namespace kestrelbay

@@ -62,6 +62,8 @@ class ForeignToplevelTracker {
     // What is known of a toplevel, for tests and diagnostics.
     std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
     std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
+    // Whether the compositor marks it activated (and not minimised) now.
+    bool isActive(Handle handle) const;
 
   private:
     struct Pending {

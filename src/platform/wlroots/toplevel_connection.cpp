@@ -89,6 +89,9 @@ std::unique_ptr<ToplevelConnection> ToplevelConnection::open(std::unique_ptr<Way
     // of it comes before the sync's answer, so the window in front is known
     // then. The roundtrip's own sync is answered after that one.
     wl_callback_add_listener(wl_display_sync(wayland.display()), &Callbacks::burstListener, self.get());
+    // Bound before the reader starts; its events are none of our business.
+    if (const WaylandConnection::Global* seat = wayland.find(wl_seat_interface.name))
+        self->seat_ = static_cast<wl_seat*>(wayland.bind(*seat, &wl_seat_interface, 1));
     if (!wayland.roundtrip(error) || !self->watching(error))
         return nullptr;
     try {
@@ -112,6 +115,24 @@ ToplevelConnection::~ToplevelConnection() {
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
     if (manager_)
         zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    if (seat_)
+        wl_seat_destroy(seat_);
+}
+
+std::optional<std::uint32_t> ToplevelConnection::activate(const OwnWindow& window) {
+    if (!seat_)
+        return std::nullopt;
+    for (const auto& [id, handle] : handles_) {
+        const std::optional<std::string> appId = tracker_.appIdOf(id);
+        const std::optional<std::string> title = tracker_.titleOf(id);
+        if (appId && title && isOwnToplevel(window, *appId, *title)) {
+            // libwayland sends from any thread; the reader thread only reads.
+            zwlr_foreign_toplevel_handle_v1_activate(handle, seat_);
+            wl_display_flush(connection_->display());
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 bool ToplevelConnection::dispatch(std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foreign_toplevel_tracker.h"
+#include "platform/own_window.h"
 #include "platform/wayland/wayland_connection.h"
 #include "wayland_reader.h"
 
@@ -12,6 +13,7 @@
 
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
+struct wl_seat;
 
 namespace kestrelbay {
 
@@ -42,6 +44,13 @@ class ToplevelConnection {
     // connection cannot be used any more.
     bool dispatch(std::string& error);
     std::size_t toplevelCount() const { return handles_.size(); }
+    // Asks the compositor to activate that window of ours on the first seat:
+    // its handle, or nothing when the compositor does not list the window
+    // (yet) or offers no seat. Main thread only: the handles change while
+    // events are handled there.
+    std::optional<std::uint32_t> activate(const OwnWindow& window);
+    // Whether the compositor says that toplevel is the active one now.
+    bool isActive(std::uint32_t handle) const { return tracker_.isActive(handle); }
 
   private:
     ToplevelConnection(std::unique_ptr<WaylandConnection> connection, ForeignToplevelTracker::Namer namer,
@@ -56,6 +65,7 @@ class ToplevelConnection {
 
     std::unique_ptr<WaylandConnection> connection_;
     zwlr_foreign_toplevel_manager_v1* manager_ = nullptr;
+    wl_seat* seat_ = nullptr; // for activate requests; none on a compositor without one
     bool managerFinished_ = false;
     StartFrom startFrom_;
     std::unordered_map<std::uint32_t, zwlr_foreign_toplevel_handle_v1*> handles_;

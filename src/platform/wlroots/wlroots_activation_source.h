@@ -5,6 +5,7 @@
 #include "platform/wayland/wayland_connection.h"
 #include "toplevel_connection.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -27,7 +28,11 @@ namespace kestrelbay {
 //
 // Observers are called on the main thread inside dispatch(); only the
 // reading of the socket happens on a thread of its own.
-class WlrootsActivationSource final : public SocketActivationSource {
+//
+// It also brings our own windows to the front with the protocol's activate
+// request, which compositors honour whatever their rule for a client's own
+// activation requests is (sway's default only marks the window urgent).
+class WlrootsActivationSource final : public SocketActivationSource, public OwnWindowRaiser {
   public:
     // What the compositor must offer, for messages.
     static constexpr const char* protocol =
@@ -51,6 +56,12 @@ class WlrootsActivationSource final : public SocketActivationSource {
     // Handles of toplevels that are still open, as the compositor listed them.
     std::size_t toplevelCount() const { return connection_ ? connection_->toplevelCount() : 0; }
 
+    OwnWindowRaiser* ownWindowRaiser() override { return this; }
+    // On the main thread, as every call into the connection.
+    void bringForward(const OwnWindow& window, Done done) override;
+    // How long a window asked for is looked for among new toplevels.
+    static constexpr std::chrono::seconds lookForWindow{5};
+
   private:
     WlrootsActivationSource(std::optional<std::string> displayName, int wakeFd, SocketPoller& poller);
 
@@ -63,6 +74,9 @@ class WlrootsActivationSource final : public SocketActivationSource {
     bool open(std::unique_ptr<WaylandConnection> connection, std::string& error,
               std::vector<Activation>& early);
     bool handleQueued(std::string& error) override;
+    // Activates the window asked for once the compositor lists it, and tells
+    // once the compositor marks it activated.
+    void raisePending();
 
     std::optional<std::string> displayName_;
     int wakeFd_;
@@ -70,6 +84,15 @@ class WlrootsActivationSource final : public SocketActivationSource {
     std::unique_ptr<ToplevelConnection> connection_;
     // While a connection opens: the switches that came right behind its first burst.
     std::optional<std::vector<Activation>> early_;
+    // The window to bring forward, until when to look for it, its handle
+    // once asked for, and who waits for the answer.
+    struct Raise {
+        OwnWindow window;
+        std::chrono::steady_clock::time_point until;
+        std::optional<std::uint32_t> handle;
+        Done done;
+    };
+    std::optional<Raise> raise_;
 };
 
 } // namespace kestrelbay

@@ -71,6 +71,19 @@ TEST(KWinScript, RefusesNamesThatWouldBreakOutOfTheScript) {
         EXPECT_FALSE(activationScript({service, "/a", "a.b"})) << service;
 }
 
+// The caption is ours, but the script must hold any text as data: a quote, a
+// backslash or a line break in it must not end its string.
+TEST(KWinScript, RaiseScriptKeepsAnyCaptionInsideItsString) {
+    const ScriptTarget target{":1.42", "/com/kestrelbay/Kestrelbay/Activations",
+                              "com.kestrelbay.Kestrelbay.Activations"};
+    const std::optional<std::string> script = raiseScript(target, "raise_1", 4321, "a\"b\\c\n\"); evil(); (\"");
+    ASSERT_TRUE(script);
+    EXPECT_THAT(*script, HasSubstr(R"(pid: 4321, caption: "a\"b\\c\u000a\"); evil(); (\""})"));
+    EXPECT_THAT(*script, HasSubstr("workspace.activeWindow = window"));
+    EXPECT_THAT(*script, HasSubstr("workspace.activeClient = window"));
+    EXPECT_FALSE(raiseScript(target, "raise\"); evil(); (\"", 4321, "About"));
+}
+
 TEST(PrivateFile, IsCreatedForTheUserAloneAndRemovedAfterwards) {
     const std::string directory = TestEnvironment::current().makeDirectory("private");
     std::string error;

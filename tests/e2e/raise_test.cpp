@@ -1,0 +1,252 @@
+// The real binary on each desktop, with another application's window in
+// front: when the user asks for one of its windows, through the tray or by
+// starting it again, that window comes to the front. The binary's own output
+// shows it: its window becoming active is a switch to "Kestrelbay".
+#include "child_process.h"
+#include "kestrelbay_process.h"
+#include "kwin_session.h"
+#include "panel_bus.h"
+#include "compositor_session.h"
+#include "test_client.h"
+#include "test_environment.h"
+#include "wayland_client.h"
+#include "x11_session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+
+namespace kestrelbay::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// In the sanitizer build: what Qt's Wayland platform leaves at exit is
+// suppressed by a frame only a full unwind reaches (see tests/lsan.supp).
+const std::string fullUnwind = "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0";
+
+// A desktop as these cases drive it: a session bus with a tray host, and
+// one window of another application (Text Editor) the test can put in front.
+class Desktop {
+  public:
+    virtual ~Desktop() = default;
+    // The binary's environment: the desktop, its bus, Qt on its own platform.
+    virtual std::vector<std::string> appEnvironment() const = 0;
+    virtual PanelBus& panel() = 0;
+    // Asks the desktop to activate the other window; the binary tells when it is.
+    virtual void otherInFront() = 0;
+};
+
+// Xvfb and openbox; a D-Bus tray host, which Qt prefers on X11 too.
+class X11Desktop final : public Desktop {
+  public:
+    explicit X11Desktop(const std::string& logDirectory)
+        : session_(logDirectory), panel_(logDirectory), client_(session_.display()) {
+        session_.startWindowManager();
+        WindowSpec spec;
+        spec.instance = "editor";
+        spec.className = "Editor";
+        spec.gtkApplicationId = "org.example.Editor";
+        other_ = client_.map(spec);
+    }
+    std::vector<std::string> appEnvironment() const override {
+        return {"DISPLAY=" + session_.display(), "QT_QPA_PLATFORM=xcb",
+                "DBUS_SESSION_BUS_ADDRESS=" + panel_.address()};
+    }
+    PanelBus& panel() override { return panel_; }
+    void otherInFront() override { client_.activate(other_); }
+
+  private:
+    X11Session session_;
+    PanelBus panel_;
+    TestClient client_;
+    xcb_window_t other_ = 0;
+};
+
+// A headless wlroots-family compositor (sway with its default
+// focus_on_window_activation, urgent: a client's own activation request only
+// marks its window; labwc; Mir), the focus moved with the protocol's own
+// activate request.
+class WlrootsDesktop final : public Desktop {
+  public:
+    WlrootsDesktop(const CompositorRecipe& recipe, const std::string& logDirectory)
+        : compositor_(recipe, logDirectory), panel_(logDirectory),
+          windows_(compositor_.clientEnvironment(), logDirectory + "/client.log") {
+        ChildProcess::Options options;
+        options.environment = compositor_.clientEnvironment();
+        options.logFile = logDirectory + "/focus.log";
+        options.readOutput = true;
+        options.writeInput = true;
+        focus_ = ChildProcess({TOPLEVEL_FOCUS}, options);
+        if (focus_.output().next(30s) != "ready")
+            throw std::runtime_error("toplevel_focus did not start; see focus.log");
+        windows_.open("other", "org.example.Editor", "other");
+        command("wait-listed other", "listed other");
+    }
+    std::vector<std::string> appEnvironment() const override {
+        std::vector<std::string> environment = compositor_.clientEnvironment();
+        environment.insert(environment.end(),
+                           {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address(), fullUnwind});
+        return environment;
+    }
+    PanelBus& panel() override { return panel_; }
+    void otherInFront() override { command("activate other", "sent"); }
+
+  private:
+    void command(const std::string& line, const std::string& answer) {
+        if (!focus_.writeInput(line + "\n") || focus_.output().next(30s) != answer)
+            throw std::runtime_error("toplevel_focus did not answer " + line + "; see focus.log");
+    }
+
+    CompositorSession compositor_;
+    PanelBus panel_;
+    WaylandClient windows_;
+    ChildProcess focus_;
+};
+
+// Headless KWin on its private bus, which has Plasma's tray host.
+class KWinDesktop final : public Desktop {
+  public:
+    explicit KWinDesktop(const std::string& logDirectory)
+        : session_(logDirectory), client_(session_.clientEnvironment(), logDirectory + "/client.log") {
+        client_.open("other", "org.example.Editor", "other");
+    }
+    std::vector<std::string> appEnvironment() const override {
+        std::vector<std::string> environment = session_.clientEnvironment();
+        environment.insert(environment.end(), {"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE",
+                                               "QT_QPA_PLATFORM=wayland"});
+        return environment;
+    }
+    PanelBus& panel() override { return session_.panel(); }
+    void otherInFront() override { ASSERT_EQ(session_.activate({"other"}), "other"); }
+
+  private:
+    KWinSession session_;
+    WaylandClient client_;
+};
+
+struct DesktopCase {
+    std::string name;
+    std::function<std::unique_ptr<Desktop>(const std::string& logDirectory)> start;
+};
+void PrintTo(const DesktopCase& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
+
+// How the user asks for the window.
+struct Ask {
+    const char* name;
+    // A tray menu item, or none for a second start of the binary.
+    const char* menuItem;
+};
+
+void PrintTo(const Ask& ask, std::ostream* out) {
+    *out << ask.name;
+}
+
+constexpr Ask asks[] = {
+    {"ShowEventsAndStats", "Show Events & Stats"},
+    {"About", "About Kestrelbay"},
+    {"SecondStart", nullptr},
+};
+
+// Every desktop with a recipe here that this machine has.
+std::vector<DesktopCase> desktops() {
+    std::vector<DesktopCase> cases{
+        {"X11", [](const std::string& log) { return std::make_unique<X11Desktop>(log); }},
+        {"KWin", [](const std::string& log) { return std::make_unique<KWinDesktop>(log); }},
+    };
+    for (const CompositorRecipe& recipe : compositorRecipes(KESTRELBAY_COMPOSITORS))
+        cases.push_back({recipe.name, [recipe](const std::string& log) {
+                             return std::make_unique<WlrootsDesktop>(recipe, log);
+                         }});
+    return cases;
+}
+
+class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> {
+  protected:
+    void TearDown() override {
+        app.stop(SIGTERM);
+        desktop.reset();
+    }
+
+    // The next line that names an application, with or without the quick-switch mark.
+    ::testing::AssertionResult nextSwitchIs(const std::string& name) {
+        const std::optional<std::string> line = app.output().next(30s);
+        if (line && std::regex_match(*line, std::regex("Kestrelbay: " + name + "( \\*)?")))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "expected a switch to " << name << ", got " << line.value_or("nothing") << "\n"
+               << TestEnvironment::readFile(options.logFile);
+    }
+
+    // Asks for the window as the case says; for a second start, also what it printed.
+    void ask(const Ask& how) {
+        if (how.menuItem) {
+            ASSERT_EQ(desktop->panel().click(how.menuItem), "");
+            return;
+        }
+        ChildProcess::Options second = options;
+        second.logFile = options.logFile + ".second";
+        ChildProcess again = startKestrelbay(second);
+        EXPECT_EQ(again.output().next(30s),
+                  "Kestrelbay is already running; its events window was brought to the front.");
+        const int status = again.waitExit(30s);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << status << "\n"
+            << TestEnvironment::readFile(second.logFile);
+    }
+
+    std::unique_ptr<Desktop> desktop;
+    ChildProcess::Options options;
+    ChildProcess app;
+};
+
+TEST_P(RaiseTest, TheWindowAskedForComesToTheFront) {
+    const auto& [desktopCase, how] = GetParam();
+    const std::string logDirectory = TestEnvironment::current().makeDirectory(desktopCase.name);
+    desktop = desktopCase.start(logDirectory);
+    desktop->otherInFront();
+    options.environment = desktop->appEnvironment();
+    options.logFile = logDirectory + "/kestrelbay.log";
+    app = startKestrelbay(options);
+    ASSERT_EQ(app.output().next(60s), "Kestrelbay: Monitoring started")
+        << TestEnvironment::readFile(options.logFile);
+
+    // First a window that is new, then the same window, open behind the other one.
+    for (const char* round : {"new", "open behind another"}) {
+        SCOPED_TRACE(round);
+        ask(how);
+        ASSERT_TRUE(nextSwitchIs("Kestrelbay"));
+        desktop->otherInFront();
+        ASSERT_TRUE(nextSwitchIs("Text Editor"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RaiseTest,
+                         ::testing::Combine(::testing::ValuesIn(desktops()), ::testing::ValuesIn(asks)),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
+
+} // namespace
+} // namespace kestrelbay::testing
+
+int main(int argc, char** argv) {
+    // Before anything reads the environment: GLib caches the XDG directories on first use.
+    kestrelbay::testing::TestEnvironment environment;
+    // KWin is driven over the test's own bus connection, on this event loop.
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,95 @@
+"""The real binary on a headless GNOME Shell, its windows native Wayland ones,
+with another application's window in front: the window the user asks for,
+through the tray (as the AppIndicator extension gives one) or by starting
+Kestrelbay again, comes to the front. Kestrelbay's own output shows it: its
+window becoming active is a switch to "Kestrelbay".
+
+Usage: test_gnome_raise.py <kestrelbay binary> <wayland_test_client binary>"""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
+from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
+from test_gnome_extension_versions import extension_source  # noqa: E402
+from test_gnome_shell import UUID, Client, Kestrelbay, ShellCases  # noqa: E402
+from waiting import wait_for  # noqa: E402
+
+BINARY = None
+BROUGHT_FORWARD = "Kestrelbay is already running; its events window was brought to the front.\n"
+
+
+class RaiseOnGnome(ShellCases, unittest.TestCase):
+    def setUp(self):
+        self.session = GnomeShellSession("gnome-raise").start_buses()
+        self.clients, self.running = [], []
+        # Our extension, as after the login that follows Kestrelbay's first start.
+        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
+        self.session.start_shell()
+        major = self.session.shell_major()
+        self.session.stop_shell()
+        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        applications = os.path.join(self.session.dirs["data"], "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "com.kestrelbay.Kestrelbay.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Kestrelbay\nExec=true\n")
+        self.session.start_shell()
+        self.assertEqual(self.session.extension_state(UUID), 1.0)
+
+    def tearDown(self):
+        for kestrelbay in self.running:
+            kestrelbay.stop()
+        for client in self.clients:
+            client.stop()
+        self.session.stop()
+
+    def next_switch(self, kestrelbay, seen, name):
+        """Waits for Kestrelbay's next line and checks that it is a switch to name."""
+        lines = wait_for(lambda: len(kestrelbay.output.lines()) > seen and kestrelbay.output.lines(), PATIENCE,
+                         "a switch to " + name)
+        self.assertEqual(lines[seen].removesuffix(" *"), "Kestrelbay: " + name, kestrelbay.stderr())
+        return seen + 1
+
+    def second_start(self):
+        # In the sanitizer build: what Qt's Wayland platform leaves at exit is
+        # suppressed by a frame only a full unwind reaches (tests/lsan.supp).
+        env = self.session.env(WAYLAND_DISPLAY=self.session.display, QT_QPA_PLATFORM="wayland",
+                               ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0")
+        started = subprocess.run([BINARY], env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        self.assertEqual(started.stdout, BROUGHT_FORWARD, started.stderr)
+
+    def test_the_window_asked_for_comes_to_the_front(self):
+        self.clients.append(Client(self.session, "alpha-tool", "Alpha"))
+        self.session.activate("Alpha")
+        panel = self.session.session_bus().start_panel()
+        kestrelbay = Kestrelbay(self.session, "wayland", BINARY)
+        self.running.append(kestrelbay)
+        wait_for(lambda: kestrelbay.output.lines(), PATIENCE, "monitoring to start")
+        self.assertEqual(kestrelbay.output.lines()[0], "Kestrelbay: Monitoring started", kestrelbay.stderr())
+        seen = 1
+        asks = [("Show Events & Stats", lambda: panel.click("Show Events & Stats")),
+                ("About Kestrelbay", lambda: panel.click("About Kestrelbay")),
+                ("a second start", self.second_start)]
+        # Each first as a new window (the second start finds the events window
+        # open), then open behind Alpha.
+        for label, ask in asks:
+            for round in ("first", "behind another window"):
+                with self.subTest(label, round=round):
+                    ask()
+                    seen = self.next_switch(kestrelbay, seen, "Kestrelbay")
+                    self.assertEqual(self.session.activate("Alpha"), "Alpha")
+                    seen = self.next_switch(kestrelbay, seen, "alpha-tool")
+
+
+if __name__ == "__main__":
+    BINARY, client = sys.argv[1], sys.argv[2]
+    import test_gnome_extension_versions
+    import test_gnome_shell
+    test_gnome_shell.CLIENT = client
+    test_gnome_extension_versions.BINARY = BINARY
+    unittest.main(argv=sys.argv[:1], verbosity=2)
