@@ -47,10 +47,10 @@ int main(int argc, char* argv[]) {
     std::optional<SingleInstance> instance;
     // The window a later start asks for exists only once the application runs.
     std::unique_ptr<ParvaneApp> app;
+    // Read before Qt starts: its X11 platform takes DESKTOP_STARTUP_ID for itself.
+    const LaunchToken launch{qEnvironmentVariable("XDG_ACTIVATION_TOKEN"),
+                             qEnvironmentVariable("DESKTOP_STARTUP_ID")};
     if (!candidatesFor(session, knownSources()).empty()) {
-        // Read before Qt starts: its X11 platform takes DESKTOP_STARTUP_ID for itself.
-        const LaunchToken launch{qEnvironmentVariable("XDG_ACTIVATION_TOKEN"),
-                                 qEnvironmentVariable("DESKTOP_STARTUP_ID")};
         instance.emplace(SingleInstance::claim(session, launch, makeApplication, std::cout, std::cerr));
         if (const std::optional<int> exitStatus = instance->exitStatus())
             return *exitStatus;
@@ -87,6 +87,10 @@ int main(int argc, char* argv[]) {
     quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;
+    // The launcher shows that we start until a window of ours appears; in
+    // the tray or a panel none does, so the start is over now.
+    if (controller.reach() != SimpleMenuBarController::Reach::Window)
+        useLaunchToken(LaunchToken{QString(), launch.startupId});
     choice.source->run({
         // Only a desktop that is gone ends the process: the session is over.
         [&lost, &displayLoss](const std::string& message) {
