@@ -22,13 +22,17 @@ ERROR_STATE = 3.0
 
 
 def extension_source(binary, legacy):
-    """Where a built binary takes the extension from: share/ beside its bin/."""
+    """Where a built binary takes the extension from: share/ beside its bin/,
+    the format its build chose in GNOME's system folder and the other in ours."""
     share = os.path.join(os.path.dirname(binary), "..", "share")
-    folder = (os.path.join(share, "kestrelbay", "gnome-shell", "legacy", UUID) if legacy
-              else os.path.join(share, "gnome-shell", "extensions", UUID))
-    if not os.path.isfile(os.path.join(folder, "metadata.json")):
-        raise AssertionError("no extension beside the binary at " + folder)
-    return folder
+    entry_point = "function init()" if legacy else "export default class"
+    for folder in (os.path.join(share, "gnome-shell", "extensions", UUID),
+                   os.path.join(share, "kestrelbay", "gnome-shell", "legacy" if legacy else "esm", UUID)):
+        if os.path.isfile(os.path.join(folder, "metadata.json")):
+            with open(os.path.join(folder, "extension.js")) as code:
+                if entry_point in code.read():
+                    return folder
+    raise AssertionError("no %s extension beside the binary in %s" % ("legacy" if legacy else "ES module", share))
 
 
 class ExtensionVersions(ShellCases, unittest.TestCase):
