@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <memory>
 
@@ -125,6 +127,33 @@ QStringList shellVersionsOf(const QVariantMap& details) {
     }
     argument.endArray();
     return list;
+}
+
+// The extension's state as the Shell tells it; nothing when it cannot be asked.
+std::optional<int> stateOf(QDBusConnection& bus) {
+    const QDBusMessage info =
+        callShell(bus, extensionsInterface, "GetExtensionInfo", {QString(extensionUuid)});
+    if (info.type() != QDBusMessage::ReplyMessage || info.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap details = qdbus_cast<QVariantMap>(info.arguments().first());
+    return details.contains("state") ? std::optional(details.value("state").toInt()) : std::nullopt;
+}
+
+// GNOME 45 and later answer EnableExtension once the setting is written and
+// start the extension afterwards, when its module has loaded (43 starts it
+// before answering): its state says when it runs, or that it failed.
+bool runsSoon(QDBusConnection& bus) {
+    constexpr int pollMs = 50;
+    const QDeadlineTimer deadline(callTimeoutMs);
+    for (;;) {
+        const std::optional<int> state = stateOf(bus);
+        if (state == static_cast<int>(ExtensionState::Enabled))
+            return true;
+        if (!state || *state == static_cast<int>(ExtensionState::Error) ||
+            *state == static_cast<int>(ExtensionState::OutOfDate) || deadline.hasExpired())
+            return false;
+        QThread::msleep(pollMs);
+    }
 }
 
 std::string refusalDetails(const QVariantMap& details, int major) {
@@ -245,7 +274,7 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
         const QDBusMessage enabled =
             callShell(bus, extensionsInterface, "EnableExtension", {QString(extensionUuid)});
         if (enabled.type() == QDBusMessage::ReplyMessage && !enabled.arguments().isEmpty() &&
-            enabled.arguments().first().toBool()) {
+            enabled.arguments().first().toBool() && runsSoon(bus)) {
             result.ready = true;
             return result;
         }
