@@ -43,8 +43,15 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
                        "desktop goes away."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("With --watch: print JSON Lines, one object per switch."));
+    const QCommandLineOption removeGnomeExtension(
+        QStringLiteral("remove-gnome-extension"),
+        QStringLiteral("Remove what Kestrelbay added to your GNOME: its GNOME Shell extension's copy in "
+                       "~/.local/share/gnome-shell/extensions/ and its entry in GNOME's enabled-extensions "
+                       "(other extensions are left alone), say what was removed, and end. Needs no running "
+                       "GNOME; a running one stops the extension at once."));
     parser.addOption(watch);
     parser.addOption(json);
+    parser.addOption(removeGnomeExtension);
     // Unknown arguments are not an error: the utility ignores them.
     parser.parse(QCoreApplication::arguments());
 
@@ -58,9 +65,13 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     } else if (parser.isSet(json) && !parser.isSet(watch)) {
         std::fputs("Kestrelbay: --json goes with --watch (try kestrelbay --watch --json)\n", stderr);
         answer.exitCode = 2;
+    } else if (parser.isSet(removeGnomeExtension) && parser.isSet(watch)) {
+        std::fputs("Kestrelbay: --remove-gnome-extension goes alone, without --watch\n", stderr);
+        answer.exitCode = 2;
     }
     answer.watch = parser.isSet(watch);
     answer.json = parser.isSet(json);
+    answer.removeGnomeExtension = parser.isSet(removeGnomeExtension);
     return answer;
 }
 

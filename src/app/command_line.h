@@ -13,9 +13,12 @@ struct CommandLine {
     bool watch = false;
     // --json, with --watch: one JSON object per line.
     bool json = false;
+    // --remove-gnome-extension: take what Kestrelbay added out of the user's GNOME, and end.
+    bool removeGnomeExtension = false;
 };
 
-// Reads --help, --version, --watch and --json; every other argument is ignored.
+// Reads --help, --version, --watch, --json and --remove-gnome-extension;
+// every other argument is ignored.
 CommandLine answerCommandLine(int argc, char* argv[]);
 
 } // namespace kestrelbay

@@ -1,4 +1,5 @@
 #include "app/source_choice.h"
+#include "app/terminal_question.h"
 #include "platform/cosmic/cosmic_activation_source.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
@@ -9,6 +10,8 @@
 #include "platform/x11/x11_activation_source.h"
 
 #include <QDBusConnection>
+
+#include <unistd.h>
 
 #include <array>
 
@@ -95,16 +98,51 @@ bool isGnomeWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("GNOME");
 }
 
-// Our Shell extension must be active first; when it is not, the user hears
-// what was done and what is left for them, and Kestrelbay records nothing.
+// A watch asks on its terminal; with nobody there it changes nothing.
+bool askInTerminal(std::ostream& out, const gnome::SetupProposal& proposal) {
+    const std::string question =
+        "Kestrelbay: " + proposal.title + "\n" + proposal.details + "\n" + proposal.accept + "? [y/N] ";
+    switch (askOnTerminal(STDIN_FILENO, out, question)) {
+    case TerminalAnswer::Yes:
+        return true;
+    case TerminalAnswer::No:
+        return false;
+    case TerminalAnswer::NoTerminal:
+        break;
+    }
+    out << "Kestrelbay: " << proposal.title << '\n'
+        << proposal.details << "\nStandard input is not a terminal, so nobody was asked.\n"
+        << std::flush;
+    return false;
+}
+
+bool askInAlert(const gnome::SetupProposal& proposal) {
+    QtDialogs dialogs;
+    // The last button is what Escape and closing the alert choose: the one that changes nothing.
+    return dialogs.runAlert(Alert{QString::fromStdString(proposal.title),
+                                  QString::fromStdString(proposal.details),
+                                  AlertStyle::Informational,
+                                  {QString::fromStdString(proposal.accept), QStringLiteral("Cancel")}}) ==
+           Dialogs::firstButton;
+}
+
+// Our Shell extension must be active first; when it is not, the user is
+// asked before anything changes in their GNOME, hears what was done and
+// what is left for them, and Kestrelbay records nothing.
 std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, std::string& error) {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const gnome::AskUser ask = [&context](const gnome::SetupProposal& proposal) {
+        return context.besideTray ? askInTerminal(context.warnings, proposal) : askInAlert(proposal);
+    };
     const std::optional<gnome::SetupResult> setup =
-        gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), error);
+        gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), ask, error);
     if (!setup)
         return nullptr;
     if (!setup->ready) {
         context.warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
+        // The user has just answered; a second alert would only repeat the answer.
+        if (setup->declined)
+            throw SourceNeedsUser(setup->title, sourceDeclinedStatus);
         if (context.besideTray)
             throw SourceNeedsUser(setup->title);
         QtDialogs dialogs;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
+#include "app/gnome_removal.h"
 #include "app/gui_application.h"
 #include "app/launch_token.h"
 #include "app/parvane_app.h"
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
     const CommandLine commandLine = answerCommandLine(argc, argv);
     if (commandLine.exitCode)
         return *commandLine.exitCode;
+    if (commandLine.removeGnomeExtension)
+        return removeGnomeExtension(std::cout, std::cerr);
     if (commandLine.watch)
         return runWatch(argc, argv,
                         commandLine.json ? ActivationWatch::Format::Json : ActivationWatch::Format::Text,

@@ -48,6 +48,9 @@ inline constexpr int sourceNeedsUserStatus = 3;
 // The exit status when the desktop refuses the source for good (GNOME keeps
 // our extension off), so nothing the user can do in Kestrelbay helps.
 inline constexpr int sourceRefusedStatus = 4;
+// The exit status when the source needs a change in the desktop that the
+// user did not agree to (or could not be asked about): nothing was changed.
+inline constexpr int sourceDeclinedStatus = 5;
 
 // Thrown by a start function whose source fits the session but can run only
 // after the user has done something (logged in again, turned it on). It has

@@ -6,6 +6,7 @@ Usage: test_install.py <build folder>
 import glob
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,13 +15,32 @@ import unittest
 BUILD = None
 APP_ID = "com.kestrelbay.Kestrelbay"
 EXTENSION_UUID = "kestrelbay@kestrelbay.com"
-# Where each GNOME Shell extension format goes, under share/, and the Shell
-# versions it is for: GNOME finds the first as a system extension; Kestrelbay
-# installs the second per user on GNOME 43 and 44.
-EXTENSION_FORMATS = {
-    "gnome-shell/extensions/" + EXTENSION_UUID: (["45", "46", "47", "48", "49", "50", "51"], "export default class"),
-    "kestrelbay/gnome-shell/legacy/" + EXTENSION_UUID: (["43", "44"], "function init("),
+# Each GNOME Shell extension format: the Shell versions it is for and its entry point.
+FORMATS = {
+    "esm": (["45", "46", "47", "48", "49", "50", "51"], "export default class"),
+    "legacy": (["43", "44"], "function init("),
 }
+FORMAT_RULE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
+                           "KestrelbayGnomeFormat.cmake")
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key.split(":")[0] == name:
+                return value
+    raise AssertionError(name + " is not in the build's cache")
+
+
+def extension_folders():
+    """Where each format goes, under share/: the build's choice in GNOME's
+    system folder, the other in ours, for Kestrelbay to copy for the user."""
+    system = cache_value("KESTRELBAY_GNOME_SYSTEM_FORMAT_CHOSEN")
+    return {("gnome-shell/extensions/" if format == system else "kestrelbay/gnome-shell/%s/" % format)
+            + EXTENSION_UUID: FORMATS[format] for format in FORMATS}
+
+
 PNG_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
@@ -89,12 +109,45 @@ class InstalledTree(unittest.TestCase):
             self.assertIn(f"PNG image data, {size} x {size}", described)
 
     def test_both_gnome_shell_extension_formats(self):
-        for folder, (versions, entry_point) in EXTENSION_FORMATS.items():
+        for folder, (versions, entry_point) in extension_folders().items():
             with open(os.path.join(self.share, folder, "metadata.json")) as file:
                 metadata = json.load(file)
             self.assertEqual((metadata["uuid"], metadata["shell-version"]), (EXTENSION_UUID, versions))
             with open(os.path.join(self.share, folder, "extension.js")) as file:
                 self.assertIn(entry_point, file.read())
+
+
+class GnomeExtensionFormat(unittest.TestCase):
+    def format_for(self, shell_version, debian_version):
+        return run("cmake", "-DSHELL_VERSION=" + shell_version, "-DDEBIAN_VERSION=" + debian_version,
+                   "-P", FORMAT_RULE).stdout.strip()
+
+    def test_the_format_each_release_loads(self):
+        for shell_version, debian_version, expected in (
+                ("GNOME Shell 43.9\n", "12.8\n", "legacy"),
+                ("GNOME Shell 44.1\n", "", "legacy"),
+                ("GNOME Shell 45.0\n", "12.8\n", "esm"),  # the Shell installed is what counts
+                ("GNOME Shell 48.7\n", "13.2\n", "esm"),
+                ("", "12.8\n", "legacy"),
+                ("", "13.2\n", "esm"),
+                ("", "forky/sid\n", "esm"),
+                ("", "", "esm")):
+            self.assertEqual(self.format_for(shell_version, debian_version), expected,
+                             (shell_version, debian_version))
+
+    def test_this_build_chose_what_this_host_loads(self):
+        chosen = cache_value("KESTRELBAY_GNOME_SYSTEM_FORMAT_CHOSEN")
+        override = cache_value("KESTRELBAY_GNOME_SYSTEM_FORMAT")
+        if override:
+            self.assertEqual(chosen, override)
+            return
+        shell = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True) \
+            if shutil.which("gnome-shell") else None
+        debian = open("/etc/debian_version").read() if os.path.exists("/etc/debian_version") else ""
+        self.assertEqual(chosen, self.format_for(shell.stdout if shell else "", debian))
+        if shell:
+            major = int(shell.stdout.split()[2].split(".")[0])
+            self.assertEqual(chosen, "legacy" if major < 45 else "esm", shell.stdout)
 
 
 class DebianPackage(unittest.TestCase):
@@ -110,7 +163,7 @@ class DebianPackage(unittest.TestCase):
             for plugin in ("qt6-qpa-plugins", "qt6-wayland"):
                 self.assertRegex(fields, r"Depends:.*\b%s\b" % plugin)
             contents = run("dpkg-deb", "--contents", packages[0]).stdout
-            for folder in EXTENSION_FORMATS:
+            for folder in extension_folders():
                 for name in ("extension.js", "metadata.json", "kestrelbay-symbolic.svg"):
                     self.assertIn("./usr/share/%s/%s\n" % (folder, name), contents)
             # A private dpkg database, so the test never changes this machine's packages.

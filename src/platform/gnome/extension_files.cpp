@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // Where GNOME Shell looks for extensions, in its order: the first copy of a
 // uuid wins.
 std::vector<fs::path> extensionFolders() {
-    std::vector<fs::path> folders{fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions"};
+    std::vector<fs::path> folders{userExtensionFolder()};
     for (const gchar* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir)
         folders.push_back(fs::path(*dir) / "gnome-shell" / "extensions");
     return folders;
@@ -74,7 +74,22 @@ std::optional<std::string> writeFile(const fs::path& path, const QByteArray& con
     return file.errorString().toStdString();
 }
 
+// Whether `folder` is a real folder (no link) holding a metadata file (no
+// link either) that names our uuid.
+bool isOurCopy(const fs::path& folder) {
+    std::error_code ignored;
+    if (fs::symlink_status(folder, ignored).type() != fs::file_type::directory ||
+        fs::symlink_status(folder / "metadata.json", ignored).type() != fs::file_type::regular)
+        return false;
+    const std::optional<QJsonObject> metadata = readMetadata(folder / "metadata.json");
+    return metadata && metadata->value("uuid").toString() == QLatin1String(extensionUuid);
+}
+
 } // namespace
+
+fs::path userExtensionFolder() {
+    return fs::path(g_get_user_data_dir()) / "gnome-shell" / "extensions";
+}
 
 ExtensionFiles ExtensionFiles::besideExecutable() {
     const fs::path bin = QCoreApplication::applicationDirPath().toStdString();
@@ -156,6 +171,37 @@ bool installForUser(const fs::path& from, std::optional<int> alsoForMajor, fs::p
     }
     installedAt = target;
     return true;
+}
+
+UserCopyRemoval removeUserCopy() {
+    UserCopyRemoval outcome;
+    const fs::path folder = userExtensionFolder();
+    const fs::path copy = folder / extensionUuid;
+    const fs::path staging = folder / (std::string(extensionUuid) + ".new");
+    std::error_code failure;
+    const fs::file_status copyStatus = fs::symlink_status(copy, failure);
+    if (copyStatus.type() == fs::file_type::symlink) {
+        outcome.left.push_back(copy.string() + " is a link, not a copy Kestrelbay made; left as it is");
+    } else if (copyStatus.type() != fs::file_type::not_found && !failure) {
+        if (!isOurCopy(copy)) {
+            outcome.left.push_back(copy.string() +
+                                   " does not hold Kestrelbay's extension (no metadata.json naming " +
+                                   extensionUuid + "); left as it is");
+        } else if (fs::remove_all(copy, failure); failure) {
+            outcome.left.push_back("cannot remove " + copy.string() + ": " + failure.message());
+        } else {
+            outcome.removed.push_back("the extension's copy in " + copy.string());
+        }
+    }
+    // Only an install of ours makes this name, and only a real folder of that name is its leftover.
+    failure.clear();
+    if (fs::symlink_status(staging, failure).type() == fs::file_type::directory) {
+        if (fs::remove_all(staging, failure); failure)
+            outcome.left.push_back("cannot remove " + staging.string() + ": " + failure.message());
+        else
+            outcome.removed.push_back("an unfinished copy in " + staging.string());
+    }
+    return outcome;
 }
 
 } // namespace kestrelbay::gnome

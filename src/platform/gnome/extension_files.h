@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelbay::gnome {
 
@@ -16,6 +17,10 @@ struct ExtensionFiles {
     // Next to the running binary: <bin>/../share/..., installed or built.
     static ExtensionFiles besideExecutable();
 };
+
+// The user's own extension folder, the first GNOME Shell looks in:
+// $XDG_DATA_HOME/gnome-shell/extensions.
+std::filesystem::path userExtensionFolder();
 
 // Whether a metadata shell-version list names this major version ("50" or
 // "50.1" do; "5" does not).
@@ -40,5 +45,18 @@ bool matchingCopyInstalled(int shellMajor);
 // False, and why in error, when it cannot.
 bool installForUser(const std::filesystem::path& from, std::optional<int> alsoForMajor,
                     std::filesystem::path& installedAt, std::string& error);
+
+// What removing our copy from the user's extension folder came to; each text
+// says, for the user, what was removed or why something was left.
+struct UserCopyRemoval {
+    std::vector<std::string> removed;
+    std::vector<std::string> left; // not ours to remove, or could not be removed
+};
+
+// Removes our copy of the extension (and a copy half made by an install
+// that was cut short) from the user's extension folder. Only a folder whose
+// metadata names our uuid is removed; a link in its place is left alone,
+// as is everything it points to.
+UserCopyRemoval removeUserCopy();
 
 } // namespace kestrelbay::gnome

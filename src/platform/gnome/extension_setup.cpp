@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <memory>
 
@@ -50,6 +52,60 @@ std::string trayNote(QDBusConnection& bus) {
 
 const std::string enableCommand = std::string("gnome-extensions enable ") + extensionUuid;
 
+const std::string whatItIs =
+    std::string(
+        "Kestrelbay sees which application is active only through a small GNOME Shell extension of its "
+        "own (") +
+    extensionUuid + "), which reports the focused window to Kestrelbay over D-Bus and does nothing else.";
+
+const std::string howToUndo = "\n\nkestrelbay --remove-gnome-extension undoes this whenever you like.";
+
+SetupProposal enableProposal() {
+    return SetupProposal{
+        "Turn on Kestrelbay's GNOME Shell extension?",
+        whatItIs +
+            " It is installed but not turned on. Turning it on adds it to GNOME's enabled extensions; "
+            "GNOME starts it at once and Kestrelbay begins recording." +
+            howToUndo,
+        "Turn On",
+        "To turn it on later, run\n  " + enableCommand +
+            "\nor use the Extensions app, then start Kestrelbay again.",
+    };
+}
+
+SetupProposal installProposal(bool copyNeeded) {
+    const std::string folder = userExtensionFolder().string();
+    return SetupProposal{
+        copyNeeded ? "Install Kestrelbay's GNOME Shell extension?"
+                   : "Turn on Kestrelbay's GNOME Shell extension?",
+        whatItIs +
+            (copyNeeded ? " Kestrelbay will copy it into " + folder +
+                              " and turn it on (add it to GNOME's enabled extensions)."
+                        : " Its copy in " + folder +
+                              " is there already; Kestrelbay will turn it on (add it to GNOME's enabled "
+                              "extensions).") +
+            " GNOME Shell loads new extensions only when you log in, so you will then need to log out and "
+            "log "
+            "in once." +
+            howToUndo,
+        copyNeeded ? "Install" : "Turn On",
+        "To do it later, start Kestrelbay again and choose " +
+            std::string(copyNeeded ? "Install" : "Turn On") +
+            " (or run kestrelbay --watch in a terminal and answer y).",
+    };
+}
+
+SetupResult declined(const SetupProposal& proposal) {
+    SetupResult result;
+    result.declined = true;
+    result.title = "Nothing was changed in GNOME.";
+    result.details =
+        "Without its GNOME Shell extension Kestrelbay cannot see which application is active, so it "
+        "records nothing. " +
+        proposal.later;
+    return result;
+}
+
 // GetExtensionInfo hands the metadata's shell-version over as an array of
 // texts (as) on GNOME 43, and as an array of variants (av) on GNOME 48.
 QStringList shellVersionsOf(const QVariantMap& details) {
@@ -71,6 +127,33 @@ QStringList shellVersionsOf(const QVariantMap& details) {
     }
     argument.endArray();
     return list;
+}
+
+// The extension's state as the Shell tells it; nothing when it cannot be asked.
+std::optional<int> stateOf(QDBusConnection& bus) {
+    const QDBusMessage info =
+        callShell(bus, extensionsInterface, "GetExtensionInfo", {QString(extensionUuid)});
+    if (info.type() != QDBusMessage::ReplyMessage || info.arguments().isEmpty())
+        return std::nullopt;
+    const QVariantMap details = qdbus_cast<QVariantMap>(info.arguments().first());
+    return details.contains("state") ? std::optional(details.value("state").toInt()) : std::nullopt;
+}
+
+// GNOME 45 and later answer EnableExtension once the setting is written and
+// start the extension afterwards, when its module has loaded (43 starts it
+// before answering): its state says when it runs, or that it failed.
+bool runsSoon(QDBusConnection& bus) {
+    constexpr int pollMs = 50;
+    const QDeadlineTimer deadline(callTimeoutMs);
+    for (;;) {
+        const std::optional<int> state = stateOf(bus);
+        if (state == static_cast<int>(ExtensionState::Enabled))
+            return true;
+        if (!state || *state == static_cast<int>(ExtensionState::Error) ||
+            *state == static_cast<int>(ExtensionState::OutOfDate) || deadline.hasExpired())
+            return false;
+        QThread::msleep(pollMs);
+    }
 }
 
 std::string refusalDetails(const QVariantMap& details, int major) {
@@ -133,7 +216,7 @@ SetupAction planSetup(const ExtensionFacts& facts) {
 }
 
 std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const ExtensionFiles& files,
-                                                 std::string& error) {
+                                                 const AskUser& ask, std::string& error) {
     if (!bus.isConnected()) {
         error = "no D-Bus session bus: " + bus.lastError().message().toStdString();
         return std::nullopt;
@@ -186,10 +269,12 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
         result.ready = true;
         return result;
     case SetupAction::EnableNow: {
+        if (const SetupProposal proposal = enableProposal(); !ask(proposal))
+            return declined(proposal);
         const QDBusMessage enabled =
             callShell(bus, extensionsInterface, "EnableExtension", {QString(extensionUuid)});
         if (enabled.type() == QDBusMessage::ReplyMessage && !enabled.arguments().isEmpty() &&
-            enabled.arguments().first().toBool()) {
+            enabled.arguments().first().toBool() && runsSoon(bus)) {
             result.ready = true;
             return result;
         }
@@ -206,6 +291,12 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
         const std::optional<int> newestTested = newestListedMajor(files.esModules);
         const std::optional<int> newer =
             newestTested && major > *newestTested ? std::optional(major) : std::nullopt;
+        // Nothing to change while the copy and its listing wait for the login.
+        if (!facts.matchingCopyInstalled || !facts.listedEnabled) {
+            const SetupProposal proposal = installProposal(!facts.matchingCopyInstalled);
+            if (!ask(proposal))
+                return declined(proposal);
+        }
         if (!facts.matchingCopyInstalled && !installForUser(format, newer, installedAt, error))
             return std::nullopt;
         settings->addEnabled(uuid);

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,8 +39,23 @@ std::string describeState(int state);
 
 SetupAction planSetup(const ExtensionFacts& facts);
 
+// A change Kestrelbay is about to make in the user's GNOME, put to the user
+// before anything is changed.
+struct SetupProposal {
+    std::string title;   // the question
+    std::string details; // what will change, and what follows
+    std::string accept;  // the name of the button that goes ahead: "Install", "Turn On"
+    // How to make the same change later, for a user who says no or cannot be asked.
+    std::string later;
+};
+
+// Asks the user; true to go ahead. Nothing has changed when it is called.
+using AskUser = std::function<bool(const SetupProposal&)>;
+
 struct SetupResult {
     bool ready = false;
+    // When not ready: the user said no (or could not be asked), and nothing was changed.
+    bool declined = false;
     // When not ready: GNOME Shell itself refuses our extension, so no step of
     // ours (installing, a login) can help; otherwise the user can.
     bool shellRefuses = false;
@@ -48,10 +64,11 @@ struct SetupResult {
 };
 
 // Checks through the running Shell whether our extension is active and, if
-// it is not, does what it safely can (installs it for the user, lists it as
-// enabled, or starts a loaded copy) and says what is left for the user.
-// Nothing and a reason in error when the Shell cannot be asked at all.
+// it is not, does what it safely can once the user agrees (installs it for
+// the user, lists it as enabled, or starts a loaded copy) and says what is
+// left for the user. Nothing and a reason in error when the Shell cannot be
+// asked at all.
 std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const ExtensionFiles& files,
-                                                 std::string& error);
+                                                 const AskUser& ask, std::string& error);
 
 } // namespace kestrelbay::gnome

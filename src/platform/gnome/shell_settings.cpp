@@ -57,11 +57,25 @@ void ShellSettings::addEnabled(const std::string& uuid) {
         return;
     std::vector<std::string> values = strings(enabledKey);
     values.push_back(uuid);
+    setStrings(enabledKey, values);
+}
+
+bool ShellSettings::removeEnabled(const std::string& uuid) {
+    std::vector<std::string> values = strings(enabledKey);
+    const auto kept = std::remove(values.begin(), values.end(), uuid);
+    if (kept == values.end())
+        return false;
+    values.erase(kept, values.end());
+    setStrings(enabledKey, values);
+    return true;
+}
+
+void ShellSettings::setStrings(const char* key, const std::vector<std::string>& values) {
     std::vector<const char*> pointers;
     for (const std::string& value : values)
         pointers.push_back(value.c_str());
     pointers.push_back(nullptr);
-    g_settings_set_strv(static_cast<GSettings*>(settings_), enabledKey, pointers.data());
+    g_settings_set_strv(static_cast<GSettings*>(settings_), key, pointers.data());
     // Kestrelbay may exit right after; the write must not wait for a main loop.
     g_settings_sync();
 }

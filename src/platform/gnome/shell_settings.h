@@ -24,11 +24,15 @@ class ShellSettings {
     bool userExtensionsOff() const;
     // Adds uuid to enabled-extensions and writes it out at once.
     void addEnabled(const std::string& uuid);
+    // Takes uuid out of enabled-extensions, every other entry kept in its
+    // order, and writes it out at once; false when it was not listed.
+    bool removeEnabled(const std::string& uuid);
 
   private:
     ShellSettings() = default;
     bool lists(const char* key, const std::string& uuid) const;
     std::vector<std::string> strings(const char* key) const;
+    void setStrings(const char* key, const std::vector<std::string>& values);
 
     void* settings_ = nullptr; // a GSettings*
     bool hasDisabledList_ = false;

@@ -29,6 +29,8 @@ class GnomeShellSession:
             self.dirs[key] = path
         self.display = "wayland-kb"
         self.buses = {}
+        # Data folders before the system's own, as a package's files would be.
+        self.system_data = []
         self.private_buses = []
         self.shell = None
         self.shell_log = None
@@ -44,7 +46,7 @@ class GnomeShellSession:
             "XDG_CACHE_HOME": self.dirs["cache"],
             "XDG_STATE_HOME": self.dirs["state"],
             "XDG_RUNTIME_DIR": self.dirs["runtime"],
-            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
+            "XDG_DATA_DIRS": ":".join(self.system_data + ["/usr/local/share", "/usr/share"]),
             "XDG_CONFIG_DIRS": "/etc/xdg",
             "XDG_SESSION_TYPE": "wayland",
             "XDG_CURRENT_DESKTOP": "GNOME",

@@ -1,3 +1,4 @@
+#include "platform/gnome/extension_removal.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/focus_report.h"
 #include "platform/gnome/gnome_shell_source.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace kestrelbay::gnome {
 namespace {
@@ -188,6 +190,119 @@ TEST_F(UserCopyTest, AnUnreadableShippedCopyInstallsNothing) {
     EXPECT_NE(error.find("metadata"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(userCopy()));
 }
+
+// What Kestrelbay added to the user's GNOME, and what others added beside it,
+// in a home of the test's own: GSettings in a key file, no Shell running.
+class RemovalTest : public UserCopyTest {
+  protected:
+    void SetUp() override {
+        UserCopyTest::SetUp();
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+        // GNOME's schemas are the system's own.
+        setenv("XDG_DATA_DIRS", ((root / "system").string() + ":/usr/local/share:/usr/share").c_str(), 1);
+        std::filesystem::create_directories(keyfile().parent_path());
+        std::ofstream(keyfile()) << "[org/gnome/shell]\n"
+                                    "enabled-extensions=['other@example.com', 'kestrelbay@kestrelbay.com', "
+                                    "'third@example.com']\n"
+                                    "disabled-extensions=['fourth@example.com']\n";
+        ship(R"({"uuid": "kestrelbay@kestrelbay.com", "shell-version": ["43", "44"]})");
+        other = userCopy().parent_path() / "other@example.com";
+        std::filesystem::create_directories(other);
+        std::ofstream(other / "metadata.json") << R"({"uuid": "other@example.com"})";
+    }
+
+    std::filesystem::path keyfile() const { return root / "config" / "glib-2.0" / "settings" / "keyfile"; }
+    std::string settingsText() const {
+        std::ifstream file(keyfile());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    void install() {
+        std::filesystem::path installedAt;
+        std::string error;
+        ASSERT_TRUE(installForUser(shipped, std::nullopt, installedAt, error)) << error;
+    }
+
+    std::filesystem::path other;
+};
+
+TEST_F(RemovalTest, RemovesOurCopyAndEntryOnlyAndOnlyOnce) {
+    install();
+    std::filesystem::create_directories(userCopy().parent_path() / "kestrelbay@kestrelbay.com.new");
+    const GnomeRemoval first = removeFromUserGnome();
+    EXPECT_EQ(first.removed.size(), 3u);
+    EXPECT_TRUE(first.left.empty());
+    EXPECT_FALSE(std::filesystem::exists(userCopy()));
+    EXPECT_FALSE(std::filesystem::exists(userCopy().parent_path() / "kestrelbay@kestrelbay.com.new"));
+    EXPECT_TRUE(std::filesystem::exists(other / "metadata.json"));
+    const std::string settings = settingsText();
+    EXPECT_NE(settings.find("enabled-extensions=['other@example.com', 'third@example.com']\n"),
+              std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("disabled-extensions=['fourth@example.com']\n"), std::string::npos) << settings;
+
+    const GnomeRemoval again = removeFromUserGnome();
+    EXPECT_TRUE(again.removed.empty());
+    EXPECT_TRUE(again.left.empty());
+    EXPECT_EQ(settingsText(), settings);
+}
+
+struct LeftAloneCase {
+    const char* label;
+    // Puts something that is not our copy where our copy would be; returns
+    // what must still be there afterwards.
+    std::filesystem::path (*place)(const std::filesystem::path& where, const std::filesystem::path& root);
+};
+
+class LeftAloneTest : public RemovalTest, public ::testing::WithParamInterface<LeftAloneCase> {};
+
+TEST_P(LeftAloneTest, LeavesWhatIsNotOurCopyAndSaysSo) {
+    std::filesystem::create_directories(userCopy().parent_path());
+    const std::filesystem::path kept = GetParam().place(userCopy(), root);
+    const GnomeRemoval removal = removeFromUserGnome();
+    ASSERT_EQ(removal.left.size(), 1u);
+    EXPECT_NE(removal.left.front().find(userCopy().string()), std::string::npos) << removal.left.front();
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(userCopy())));
+    // The entry in the settings is ours whatever the folder holds.
+    EXPECT_EQ(removal.removed.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotOurs, LeftAloneTest,
+    ::testing::Values(
+        // A link to a copy elsewhere, even one that names our uuid: neither the link nor what it points to.
+        LeftAloneCase{"LinkToOurCopyElsewhere",
+                      [](const std::filesystem::path& where, const std::filesystem::path& root) {
+                          std::filesystem::create_directories(root / "elsewhere");
+                          std::ofstream(root / "elsewhere" / "metadata.json")
+                              << R"({"uuid": "kestrelbay@kestrelbay.com"})";
+                          std::filesystem::create_directory_symlink(root / "elsewhere", where);
+                          return root / "elsewhere" / "metadata.json";
+                      }},
+        LeftAloneCase{"AnotherUuid",
+                      [](const std::filesystem::path& where, const std::filesystem::path&) {
+                          std::filesystem::create_directories(where);
+                          std::ofstream(where / "metadata.json") << R"({"uuid": "impostor@example.com"})";
+                          return where / "metadata.json";
+                      }},
+        // Our uuid, but through a linked metadata file that lives outside.
+        LeftAloneCase{"LinkedMetadata",
+                      [](const std::filesystem::path& where, const std::filesystem::path& root) {
+                          std::ofstream(root / "outside.json") << R"({"uuid": "kestrelbay@kestrelbay.com"})";
+                          std::filesystem::create_directories(where);
+                          std::filesystem::create_symlink(root / "outside.json", where / "metadata.json");
+                          return root / "outside.json";
+                      }},
+        LeftAloneCase{"NoMetadata",
+                      [](const std::filesystem::path& where, const std::filesystem::path&) {
+                          std::filesystem::create_directories(where);
+                          std::ofstream(where / "notes.txt") << "mine\n";
+                          return where / "notes.txt";
+                      }}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace
 } // namespace kestrelbay::gnome

@@ -13,8 +13,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
 from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
-from test_gnome_shell import (NEEDS_USER_STATUS, SHELL_REFUSES_STATUS, UUID, Client, Kestrelbay,  # noqa: E402
-                              ShellCases, lines_when)
+from test_gnome_shell import (DECLINED_STATUS, NEEDS_USER_STATUS, SHELL_REFUSES_STATUS, UUID, Client,  # noqa: E402
+                              Kestrelbay, ShellCases, lines_when)
 from waiting import wait_for  # noqa: E402
 
 BINARY = None
@@ -22,13 +22,17 @@ ERROR_STATE = 3.0
 
 
 def extension_source(binary, legacy):
-    """Where a built binary takes the extension from: share/ beside its bin/."""
+    """Where a built binary takes the extension from: share/ beside its bin/,
+    the format its build chose in GNOME's system folder and the other in ours."""
     share = os.path.join(os.path.dirname(binary), "..", "share")
-    folder = (os.path.join(share, "kestrelbay", "gnome-shell", "legacy", UUID) if legacy
-              else os.path.join(share, "gnome-shell", "extensions", UUID))
-    if not os.path.isfile(os.path.join(folder, "metadata.json")):
-        raise AssertionError("no extension beside the binary at " + folder)
-    return folder
+    entry_point = "function init()" if legacy else "export default class"
+    for folder in (os.path.join(share, "gnome-shell", "extensions", UUID),
+                   os.path.join(share, "kestrelbay", "gnome-shell", "legacy" if legacy else "esm", UUID)):
+        if os.path.isfile(os.path.join(folder, "metadata.json")):
+            with open(os.path.join(folder, "extension.js")) as code:
+                if entry_point in code.read():
+                    return folder
+    raise AssertionError("no %s extension beside the binary in %s" % ("legacy" if legacy else "ES module", share))
 
 
 class ExtensionVersions(ShellCases, unittest.TestCase):
@@ -67,6 +71,7 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
                 json.dump(metadata, f)
 
         first = self.start("wayland", binary)
+        self.install_through_alert(first)
         self.close_alert(first)
         self.assertEqual(first.wait_exit(), NEEDS_USER_STATUS)
         errors = first.stderr()
@@ -95,6 +100,36 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         wait_for(lambda: names() and names()[-1] == "Kestrelbay: beta-tool", PATIENCE, "the switch to Beta")
         self.assertLessEqual(set(names()), {"Kestrelbay: alpha-tool", "Kestrelbay: beta-tool"}, names())
         self.assertNotIn("is newer than", second.stderr())
+
+    def test_a_packaged_copy_is_turned_on_only_after_a_yes(self):
+        # The copy a package put in a system data folder, in the format this GNOME loads.
+        self.session.write_shell_settings()
+        self.session.start_shell()
+        major = self.session.shell_major()
+        self.session.stop_shell()
+        system = os.path.join(self.session.root, "system")
+        shutil.copytree(extension_source(BINARY, legacy=major < 45),
+                        os.path.join(system, "gnome-shell", "extensions", UUID))
+        self.session.system_data.append(system)
+        self.session.start_shell()
+        loaded = self.session.extension_state(UUID)
+        self.assertIn(loaded, (2.0, 6.0), "loaded, not turned on")
+
+        cancelled = self.start("wayland")
+        self.close_alert(cancelled)
+        self.assertEqual(cancelled.wait_exit(), DECLINED_STATUS, cancelled.stderr())
+        self.assertIn("gnome-extensions enable " + UUID, cancelled.stderr())
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "@as []")
+        self.assertEqual(self.session.extension_state(UUID), loaded)
+        self.assertFalse(os.path.lexists(self.user_copy()))
+
+        turned_on = self.start("wayland")
+        self.say_yes(turned_on, lambda: turned_on.output.lines(), "monitoring to start")
+        # Recording from then on: its own events window, opened for want of a tray, may be the first switch.
+        self.assertEqual(turned_on.output.lines()[0], "Kestrelbay: Monitoring started")
+        self.assertEqual(self.session.extension_state(UUID), 1.0)
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
+        self.assertFalse(os.path.lexists(self.user_copy()))
 
     def test_a_copy_the_shell_refuses_ends_with_its_error_and_no_login(self):
         # A copy made for this GNOME that fails as it loads, enabled before the Shell starts.

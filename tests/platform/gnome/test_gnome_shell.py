@@ -13,6 +13,7 @@ item in the top bar."""
 import csv
 import json
 import os
+import pty
 import signal
 import subprocess
 import sys
@@ -32,6 +33,8 @@ UUID = "kestrelbay@kestrelbay.com"
 NEEDS_USER_STATUS = 3
 # GNOME Shell refuses an extension that fits it: no login would help.
 SHELL_REFUSES_STATUS = 4
+# The user said no to a change in their GNOME, or nobody could be asked: nothing changed.
+DECLINED_STATUS = 5
 # Longer than the quick-switch threshold (2 s): the switch after such a pause
 # is, by definition, no quick switch. It orders events; it waits for nothing.
 PAST_QUICK_SWITCH = 2.1
@@ -144,6 +147,36 @@ class ShellCases:
             return False
         wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
 
+    def install_through_alert(self, kestrelbay):
+        """Answers Kestrelbay's question with Install, until it says what it did."""
+        self.say_yes(kestrelbay, lambda: "log out and log in" in kestrelbay.stderr(), "the extension installed")
+
+    def say_yes(self, kestrelbay, done, what):
+        """Answers Kestrelbay's question with its default button (Install,
+        Turn On) by pressing Return on the alert as a user would, through the
+        Shell's own virtual keyboard, again until done()."""
+        alert = ("global.display.list_all_windows().find(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay'"
+                 " && w.get_title() === 'Kestrelbay')")
+        press = ("(() => { const w = %s; if (!w) return false;"
+                 " if (global.display.focus_window !== w) { w.activate(global.get_current_time()); return false; }"
+                 " const Clutter = imports.gi.Clutter;"
+                 " const keyboard = Clutter.get_default_backend().get_default_seat()"
+                 "     .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);"
+                 " const now = imports.gi.GLib.get_monotonic_time();"
+                 " keyboard.notify_keyval(now, Clutter.KEY_Return, Clutter.KeyState.PRESSED);"
+                 " keyboard.notify_keyval(now + 1000, Clutter.KEY_Return, Clutter.KeyState.RELEASED);"
+                 " return true; })()" % alert)
+        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval("!!" + alert), PATIENCE,
+                 "the question")
+
+        def answered():
+            if done():
+                return True
+            self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay ended: " + kestrelbay.stderr())
+            self.session.eval(press)
+            return False
+        wait_for(answered, PATIENCE, what, interval=0.5)
+
     def user_copy(self):
         return os.path.join(self.session.dirs["data"], "gnome-shell", "extensions", UUID)
 
@@ -198,8 +231,48 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
 
     # --- the cases, in order -------------------------------------------------
 
+    def test_0_first_start_cancelled_changes_nothing(self):
+        kestrelbay = Kestrelbay(self.session, "wayland")
+        # Closing the question is its Cancel, as Escape is.
+        self.close_alert(kestrelbay)
+        self.assertEqual(kestrelbay.wait_exit(), DECLINED_STATUS)
+        self.assertEqual(kestrelbay.output.lines(), [])
+        errors = kestrelbay.stderr()
+        self.assertIn("Nothing was changed in GNOME", errors)
+        self.assertNotIn("log out and log in", errors)
+        self.assert_nothing_changed()
+        # A watch with nobody at a terminal asks nobody, and says how to do it.
+        env = self.session.env(WAYLAND_DISPLAY=self.session.display)
+        watch = subprocess.run([BINARY, "--watch"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                               text=True, timeout=120)
+        self.assertEqual((watch.returncode, watch.stdout), (DECLINED_STATUS, ""), watch.stderr)
+        self.assertIn("Standard input is not a terminal", watch.stderr)
+        self.assertIn("start Kestrelbay again and choose Install", watch.stderr)
+        self.assert_nothing_changed()
+        # One at a terminal that answers no.
+        controller, terminal = pty.openpty()
+        try:
+            os.write(controller, b"n\n")
+            watch = subprocess.run([BINARY, "--watch"], env=env, stdin=terminal, capture_output=True, text=True,
+                                   timeout=120)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual(watch.returncode, DECLINED_STATUS, watch.stderr)
+        self.assertIn("Install? [y/N]", watch.stderr)
+        self.assertNotIn("not a terminal", watch.stderr)
+        self.assert_nothing_changed()
+
+    def assert_nothing_changed(self):
+        extensions = os.path.dirname(self.user_copy())
+        self.assertEqual(os.listdir(extensions) if os.path.isdir(extensions) else [], [])
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "@as []")
+        self.assertIsNone(self.session.extension_state(UUID))
+
     def test_1_first_start_installs_enables_and_records_nothing(self):
         kestrelbay = Kestrelbay(self.session, "wayland")
+        self.install_through_alert(kestrelbay)
+        # Then it says what it did, and that a login is needed, in a second alert.
         self.close_alert(kestrelbay)
         self.assertEqual(kestrelbay.wait_exit(), NEEDS_USER_STATUS)
         self.assertEqual(kestrelbay.output.lines(), [], "nothing may be recorded, not even 'Monitoring started'")

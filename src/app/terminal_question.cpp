@@ -1,0 +1,43 @@
+#include "app/terminal_question.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace kestrelbay {
+namespace {
+
+// An answer longer than this is no "yes"; the rest of the line is still read.
+constexpr std::size_t longestAnswer = 16;
+
+} // namespace
+
+TerminalAnswer askOnTerminal(int input, std::ostream& out, const std::string& question) {
+    if (!isatty(input))
+        return TerminalAnswer::NoTerminal;
+    out << question << std::flush;
+    std::string answer;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = read(input, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // The end of input leaves the cursor after the question.
+            out << '\n' << std::flush;
+            return TerminalAnswer::No;
+        }
+        if (c == '\n')
+            break;
+        if (answer.size() < longestAnswer)
+            answer.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    const auto blank = [](unsigned char ch) { return std::isspace(ch) != 0; };
+    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), blank));
+    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), blank).base(), answer.end());
+    return answer == "y" || answer == "yes" ? TerminalAnswer::Yes : TerminalAnswer::No;
+}
+
+} // namespace kestrelbay
