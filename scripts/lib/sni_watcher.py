@@ -104,11 +104,20 @@ def call(name, path, interface, method, args, reply_type, then):
     bus.call(name, path, interface, method, args, GLib.VariantType(reply_type), 0, 30000, None, finished)
 
 
-def click(label):
+# How long a click waits for an item to register: a user sees no item to
+# click until it has, and the item's registration can reach this process
+# after the command that asks for the click.
+REGISTRATION_PATIENCE_S = 30
+
+
+def click(label, waited=0.0):
     """As a panel does when the user picks an item of the menu; "_" marks a
     mnemonic in a dbusmenu label."""
     if not items:
-        return answer("error: no item is registered")
+        if waited >= REGISTRATION_PATIENCE_S:
+            return answer("error: no item is registered")
+        GLib.timeout_add(100, lambda: click(label, waited + 0.1) and False)
+        return None
     name, _, path = list(items)[-1].partition("/")
     path = "/" + path if path else "/StatusNotifierItem"
 
