@@ -25,7 +25,7 @@ def extension_source(binary, legacy):
     """Where a built binary takes the extension from: share/ beside its bin/,
     the format its build chose in GNOME's system folder and the other in ours."""
     share = os.path.join(os.path.dirname(binary), "..", "share")
-    entry_point = "function init()" if legacy else "export default class"
+    entry_point = "function init(" if legacy else "export default class"
     for folder in (os.path.join(share, "gnome-shell", "extensions", UUID),
                    os.path.join(share, "kestrelbay", "gnome-shell", "legacy" if legacy else "esm", UUID)):
         if os.path.isfile(os.path.join(folder, "metadata.json")):
