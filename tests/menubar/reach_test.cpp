@@ -91,7 +91,6 @@ TEST_P(WindowShortcuts, RunTheirCommandFromTheWindow) {
     SimpleMenuBarController& controller = f.start();
     FocusWindow& window = *controller.eventsWindow;
     window.activateWindow();
-    QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const Qt::Key key = GetParam().key;
     if (key == Qt::Key_Q) {
