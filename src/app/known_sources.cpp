@@ -152,7 +152,8 @@ std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, 
                                {}});
         throw SourceNeedsUser(setup->title, setup->shellRefuses ? sourceRefusedStatus : sourceNeedsUserStatus);
     }
-    return gnome::GnomeShellSource::start(bus, context.warnings, error);
+    // Window titles and pids are for a watch to print; the tray records applications.
+    return gnome::GnomeShellSource::start(bus, context.warnings, context.besideTray, error);
 }
 
 } // namespace

@@ -9,6 +9,9 @@ namespace kestrelbay::gnome {
 namespace {
 
 constexpr int callTimeoutMs = 10000;
+// A restarted Shell takes its name before it has loaded its extensions.
+constexpr int resubscribeIntervalMs = 500;
+constexpr int resubscribeTries = 60;
 
 } // namespace
 
@@ -30,24 +33,33 @@ std::optional<FocusReport> focusReportFrom(const QList<QVariant>& arguments, std
 }
 
 std::unique_ptr<GnomeShellSource> GnomeShellSource::start(QDBusConnection bus, std::ostream& warnings,
-                                                          std::string& error) {
-    std::unique_ptr<GnomeShellSource> source(new GnomeShellSource(std::move(bus), warnings));
-    if (!source->subscribe(error))
+                                                          bool windowDetails, std::string& error) {
+    std::unique_ptr<GnomeShellSource> source(new GnomeShellSource(std::move(bus), warnings, windowDetails));
+    if (!source->listen(error))
         return nullptr;
-    // Subscribed first, so that no change is lost between this answer and the
+    // Listening first, so that no change is lost between this answer and the
     // first signal; a signal that repeats what this answer says is no change.
-    const std::optional<FocusReport> current = source->currentFocus(error);
+    const std::optional<FocusReport> current = source->subscribe(error);
     if (!current)
         return nullptr;
     source->setBaseline(identityForFocus(source->entries_, *current));
     return source;
 }
 
-std::optional<FocusReport> GnomeShellSource::currentFocus(std::string& error) {
-    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "GetFocus");
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeoutMs);
+QDBusMessage GnomeShellSource::subscribeCall() const {
+    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Subscribe");
+    call << windowDetails_;
+    return call;
+}
+
+std::optional<FocusReport> GnomeShellSource::subscribe(std::string& error) {
+    const QDBusMessage reply = bus_.call(subscribeCall(), QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         error = "Kestrelbay's GNOME Shell extension did not answer: " + reply.errorMessage().toStdString();
+        // A copy from before subscriptions still runs until the next login.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            error += ". GNOME Shell still runs the extension of an older Kestrelbay; log out and log in once "
+                     "so that it loads the new one";
         return std::nullopt;
     }
     std::string malformed;
@@ -57,26 +69,32 @@ std::optional<FocusReport> GnomeShellSource::currentFocus(std::string& error) {
     return current;
 }
 
-GnomeShellSource::GnomeShellSource(QDBusConnection bus, std::ostream& warnings)
+GnomeShellSource::GnomeShellSource(QDBusConnection bus, std::ostream& warnings, bool windowDetails)
     : bus_(std::move(bus)), warnings_(warnings),
-      shellWatcher_(shellService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {}
+      shellWatcher_(shellService, bus_, QDBusServiceWatcher::WatchForOwnerChange), windowDetails_(windowDetails) {
+    resubscribeTimer_.setInterval(resubscribeIntervalMs);
+    connect(&resubscribeTimer_, &QTimer::timeout, this, &GnomeShellSource::resubscribe);
+}
 
 GnomeShellSource::~GnomeShellSource() {
     bus_.disconnect(shellService, focusWatchPath, focusWatchInterface, "FocusChanged", this,
                     SLOT(onFocusChanged(QDBusMessage)));
     bus_.disconnect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
                     SLOT(onExtensionStateChanged(QDBusMessage)));
+    // Leaving the bus would do it too, but a watch may end long before its process.
+    bus_.send(QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Unsubscribe"));
 }
 
-bool GnomeShellSource::subscribe(std::string& error) {
+bool GnomeShellSource::listen(std::string& error) {
     connect(&shellWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &GnomeShellSource::onShellOwnerChanged);
     shellOwner_ = bus_.interface()->serviceOwner(shellService).value();
     if (shellOwner_.isEmpty()) {
         error = "GNOME Shell is not on the session bus (no owner of org.gnome.Shell)";
         return false;
     }
-    // Naming the Shell's well-known name makes the bus deliver only what its
-    // owner sends; fromShell checks again, against the owner we know.
+    // The reports are addressed to us; naming the Shell's well-known name
+    // makes the bus and Qt pass on only what its owner sends, and fromShell
+    // checks again, against the owner we know.
     if (!bus_.connect(shellService, focusWatchPath, focusWatchInterface, "FocusChanged", this,
                       SLOT(onFocusChanged(QDBusMessage))) ||
         !bus_.connect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
@@ -85,6 +103,42 @@ bool GnomeShellSource::subscribe(std::string& error) {
         return false;
     }
     return true;
+}
+
+void GnomeShellSource::resubscribeSoon() {
+    resubscribeTries_ = 0;
+    if (!resubscribeTimer_.isActive())
+        resubscribeTimer_.start();
+    resubscribe();
+}
+
+void GnomeShellSource::resubscribe() {
+    if (resubscribing_)
+        return;
+    if (++resubscribeTries_ > resubscribeTries) {
+        resubscribeTimer_.stop();
+        warnings_ << "Kestrelbay: GNOME Shell came back without Kestrelbay's extension answering; no application "
+                     "switch is seen until it does. Check it with\n  gnome-extensions info "
+                  << extensionUuid << '\n'
+                  << std::flush;
+        return;
+    }
+    resubscribing_ = true;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(subscribeCall(), callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        resubscribing_ = false;
+        if (answer->isError())
+            return; // not loaded yet: the timer tries again
+        resubscribeTimer_.stop();
+        std::string malformed;
+        if (const std::optional<FocusReport> report = focusReportFrom(answer->reply().arguments(), malformed))
+            activate(*report); // what came to the front while the Shell was away, if anything
+        else
+            warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: " << malformed
+                      << '\n'
+                      << std::flush;
+    });
 }
 
 bool GnomeShellSource::fromShell(const QDBusMessage& message) {
@@ -156,20 +210,31 @@ void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {
               std::string(extensionUuid));
         return;
     }
-    if (!isPaused())
+    if (!isPaused()) {
+        resubscribeSoon(); // a Shell that restarted, loading the extension afresh
         return;
-    // Nobody knows when the window in front now got there: it is where
-    // recording starts again, not an activation.
+    }
+    // An extension turned on again knows no subscriber. Nobody knows when
+    // the window in front now got there: it is where recording starts again,
+    // not an activation.
     std::string error;
-    if (const std::optional<FocusReport> current = currentFocus(error))
+    if (const std::optional<FocusReport> current = subscribe(error)) {
         setBaseline(identityForFocus(entries_, *current));
+    } else {
+        warnings_ << "Kestrelbay: " << error << '\n' << std::flush;
+        return;
+    }
     resume("Kestrelbay: Kestrelbay's GNOME Shell extension is on again; recording goes on");
 }
 
 void GnomeShellSource::onShellOwnerChanged(const QString&, const QString&, const QString& newOwner) {
     shellOwner_ = newOwner;
-    if (newOwner.isEmpty())
+    if (newOwner.isEmpty()) {
+        resubscribeTimer_.stop();
         warnings_ << "Kestrelbay: GNOME Shell left the session bus; waiting for it to come back\n" << std::flush;
+    } else if (!isPaused()) {
+        resubscribeSoon(); // while paused, the extension turned on again says when
+    }
 }
 
 } // namespace kestrelbay::gnome

@@ -54,6 +54,9 @@ ITEM_ROWS = ("(() => { const item = %s; if (!item) return null; return item.menu
              " i.has_style_class_name('popup-separator-menu-item') ? '-' : [i.label.text, i.reactive,"
              " i._ornament === 2]); })()" % ITEM)
 AUTOSTART_ENTRY = os.path.join("autostart", "com.kestrelbay.Kestrelbay.desktop")
+FOCUS_WATCH = "com.kestrelbay.Kestrelbay.FocusWatch"
+# What the Shell broadcasts after its reports, to tell when all of them have arrived.
+MARK = "org.kestrelbay.Test"
 
 
 def item_rows(count, launch_at_login=False):
@@ -105,6 +108,54 @@ class Kestrelbay:
         stop_process(self.process, 30)
         self.output.finish()
         self.stderr_file.close()
+
+
+class Ears:
+    """Who hears our extension's focus reports. A bystander listens to
+    everything the Shell broadcasts, as any program may; a bus monitor sees
+    every report, whoever it is addressed to."""
+
+    def __init__(self, session):
+        self.session = session
+        env = session.env()
+        self.bystander = LineSource.run(["gdbus", "monitor", "--session", "--dest", "org.gnome.Shell"], env)
+        self.monitor = LineSource.run(["dbus-monitor", "--session", "type='signal',interface='%s'" % FOCUS_WATCH,
+                                       "type='signal',interface='%s'" % MARK], env)
+        self.marks = 0
+
+    def stop(self):
+        self.bystander.stop()
+        self.monitor.stop()
+
+    def heard(self):
+        """Once everything the Shell sent so far has arrived: the bystander's
+        lines about our interface, and (destination, arguments) of each report
+        the monitor saw."""
+        self.marks += 1
+        token = "mark-%d" % self.marks
+        emit = ("imports.gi.Gio.DBus.session.emit_signal(null, '/org/kestrelbay/Test', '%s', 'Mark',"
+                " new imports.gi.GLib.Variant('(s)', ['%s'])); true" % (MARK, token))
+
+        def arrived():
+            if all(any(token in line for line in ear.lines()) for ear in (self.bystander, self.monitor)):
+                return True
+            # The listeners may not have subscribed yet: the mark goes again.
+            self.session.eval(emit)
+            return False
+        wait_for(arrived, PATIENCE, "the Shell's mark %s" % token, interval=0.5)
+        bystander = [line for line in self.bystander.lines() if FOCUS_WATCH in line]
+        reports, current = [], None
+        for line in self.monitor.lines():
+            if line.startswith("signal "):
+                fields = dict(field.split("=", 1) for field in line.replace(";", "").split() if "=" in field)
+                current = None
+                if fields.get("member") == "FocusChanged":
+                    current = []
+                    reports.append((fields.get("destination"), current))
+            elif current is not None and line.startswith(" "):
+                kind, _, value = line.strip().partition(" ")
+                current.append(value.strip('"') if kind == "string" else int(value))
+        return bystander, reports
 
 
 def bus_name_of(session, pid):
@@ -195,6 +246,8 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
                 entry.write("[Desktop Entry]\nType=Application\nName=%s\nExec=true\n" % name)
         cls.clients = []
         cls.kestrelbay = None
+        cls.ears = None
+        cls.watch_name = None
         cls.expected = []  # every line the running Kestrelbay must have printed, in order
         cls.session.start_shell()
 
@@ -207,6 +260,8 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
                 print("\n--- Kestrelbay's standard error ---\n" + errors, file=sys.stderr)
         for client in cls.clients:
             client.stop()
+        if cls.ears:
+            cls.ears.stop()
         cls.x_server.stop()
         cls.session.stop()
 
@@ -303,7 +358,11 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.open_app("org.kestrelbay.Alpha", "Alpha one", "Alpha two")
         self.open_app("beta-tool", "Beta")
         self.open_app("org.kestrelbay.Gamma", "Gamma")
+        # With Kestrelbay not running, the extension tells nobody anything.
+        self.__class__.ears = Ears(self.session)
+        self.session.activate("Beta")
         self.session.activate("Alpha one")
+        self.assertEqual(self.ears.heard(), ([], []))
         # The tray and the save dialog of this instance, as the AppIndicator
         # extension and a portal give them; its windows go to an X server of
         # their own, which outlives the Shell's restarts as Xwayland would not.
@@ -339,6 +398,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
             self.switch("Alpha one", lines=["Alpha Editor"])
             self.switch("Beta", lines=["beta-tool"])
             objects = [json.loads(line) for line in lines_when(output, 2, "the watch's lines")]
+            self.__class__.watch_name = bus_name_of(self.session, watch.pid)
         finally:
             watch.send_signal(signal.SIGINT)
             self.assertEqual(watch.wait(60), 0, open(errors).read())
@@ -354,6 +414,27 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
             self.assertEqual(seen["title"], title)
             self.assertFalse(seen["quickSwitch"])
         self.assertEqual(objects[0]["id"], "org.kestrelbay.Alpha")
+
+    def test_2c_only_kestrelbay_hears_the_focus_and_only_a_watch_hears_titles(self):
+        tray = bus_name_of(self.session, self.kestrelbay.process.pid)
+        bystander, before = self.ears.heard()
+        self.switch("Gamma", lines=["Gamma Viewer"])
+        self.switch("Alpha two", lines=["Alpha Editor"])
+        bystander, reports = self.ears.heard()
+        self.assertEqual(bystander, [])
+        pid = {title: client.windows.process.pid for client in self.clients for title in client.titles}
+        # The watch of the case before had the windows' titles and pids; the
+        # tray has the applications alone, and the watch, gone, hears no more.
+        self.assertIn([self.watch_name, ["org.kestrelbay.Alpha.desktop", "Alpha Editor", "org.kestrelbay.Alpha", "",
+                                         "Alpha one", pid["Alpha one"]]], [list(report) for report in before])
+        self.assertEqual({destination for destination, _ in before}, {tray, self.watch_name})
+        since = [(destination, arguments) for destination, arguments in reports[len(before):]]
+        self.assertEqual({destination for destination, _ in since}, {tray})
+        for name, app_id in (("Gamma Viewer", "org.kestrelbay.Gamma"), ("Alpha Editor", "org.kestrelbay.Alpha")):
+            self.assertIn((tray, [app_id + ".desktop", name, app_id, "", "", 0]), since)
+        for destination, arguments in before + since:
+            if destination == tray:
+                self.assertEqual(arguments[4:], ["", 0])
 
     def test_3_a_window_closed_while_active(self):
         self.switch("Gamma", lines=["Gamma Viewer"])
