@@ -41,6 +41,8 @@ TEST_PACKAGES=(
   # A headless GNOME Shell on private buses, driven with gdbus and gsettings;
   # Kestrelbay's own alerts there need Qt's Wayland platform.
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
+  # The extension's subscriber handling, run under the Shell's JavaScript engine.
+  gjs
   # The save dialog through the test's own portal, for an export over the
   # D-Bus tray while a watch is lost.
   qt6-xdgdesktopportal-platformtheme
