@@ -47,6 +47,18 @@ QStringList shellVersionsOf(const QJsonObject& metadata) {
     return versions;
 }
 
+// What the extension offers Kestrelbay; the copies made before the metadata
+// said so offer the first version.
+std::optional<int> interfaceOf(const fs::path& metadataFile) {
+    const std::optional<QJsonObject> metadata = readMetadata(metadataFile);
+    if (!metadata || metadata->value("uuid").toString() != QLatin1String(extensionUuid))
+        return std::nullopt;
+    const QJsonValue version = metadata->value("kestrelbay-interface");
+    if (version.isUndefined())
+        return 1;
+    return version.isDouble() ? std::optional(version.toInt()) : std::nullopt;
+}
+
 bool fitsShell(const fs::path& metadataFile, int major) {
     const std::optional<QJsonObject> metadata = readMetadata(metadataFile);
     return metadata && listsMajor(shellVersionsOf(*metadata), major);
@@ -131,6 +143,12 @@ bool matchingCopyInstalled(int major) {
             return fitsShell(metadata, major);
     }
     return false;
+}
+
+bool userCopyOlderThan(const fs::path& ours) {
+    const std::optional<int> userCopy = interfaceOf(userExtensionFolder() / extensionUuid / "metadata.json");
+    const std::optional<int> ourInterface = interfaceOf(ours / "metadata.json");
+    return userCopy && ourInterface && *userCopy < *ourInterface;
 }
 
 bool installForUser(const fs::path& from, std::optional<int> alsoForMajor, fs::path& installedAt,

@@ -38,6 +38,12 @@ bool copyFitsShell(const std::filesystem::path& extensionFolder, int shellMajor)
 // login (the first it finds) lists this major version of the Shell.
 bool matchingCopyInstalled(int shellMajor);
 
+// Whether our copy in the user's extension folder is older than the
+// extension in folder `ours`: made by an earlier Kestrelbay, it lacks what
+// this one asks of it. False when there is no such copy, or either metadata
+// cannot be read.
+bool userCopyOlderThan(const std::filesystem::path& ours);
+
 // Copies the extension in folder `from` (every file in it) into the user's extension folder,
 // replacing an older copy of ours; the copy appears whole or not at all.
 // With alsoForMajor, the copy's metadata names that version of the Shell

@@ -73,6 +73,21 @@ SetupProposal enableProposal() {
     };
 }
 
+SetupProposal updateProposal() {
+    const std::string folder = userExtensionFolder().string();
+    return SetupProposal{
+        "Update Kestrelbay's GNOME Shell extension?",
+        whatItIs + " Its copy in " + folder +
+            " comes from an older Kestrelbay, which this one cannot use. Kestrelbay will replace it with its "
+            "own. GNOME Shell loads extensions only when you log in, so you will then need to log out and log "
+            "in once; until then Kestrelbay records nothing." +
+            howToUndo,
+        "Update",
+        "To do it later, start Kestrelbay again and choose Update (or run kestrelbay --watch in a terminal "
+        "and answer y).",
+    };
+}
+
 SetupProposal installProposal(bool copyNeeded) {
     const std::string folder = userExtensionFolder().string();
     return SetupProposal{
@@ -191,12 +206,13 @@ std::string describeState(int state) {
 
 SetupAction planSetup(const ExtensionFacts& facts) {
     if (facts.state == ExtensionState::Enabled)
-        return SetupAction::Monitor;
+        return facts.userCopyOutdated ? SetupAction::UpdateForLogin : SetupAction::Monitor;
     if (facts.listedDisabled)
         return SetupAction::LeaveTurnedOff;
     if (facts.userExtensionsOff)
         return SetupAction::UserExtensionsOff;
-    if (!facts.state)
+    // An older copy, turned on or loaded, would serve no better than none.
+    if (!facts.state || facts.userCopyOutdated)
         return SetupAction::InstallForLogin;
     switch (*facts.state) {
     case ExtensionState::Disabled:
@@ -253,7 +269,9 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     facts.listedEnabled = settings->listedEnabled(extensionUuid);
     facts.listedDisabled = settings->listedDisabled(extensionUuid);
     facts.userExtensionsOff = settings->userExtensionsOff();
-    facts.matchingCopyInstalled = matchingCopyInstalled(major);
+    const fs::path& format = major >= 45 ? files.esModules : files.legacy;
+    facts.userCopyOutdated = userCopyOlderThan(format);
+    facts.matchingCopyInstalled = matchingCopyInstalled(major) && !facts.userCopyOutdated;
     // GNOME 43 leaves the metadata out of its answer for an extension that
     // failed to load, and a format we cannot read tells nothing either; the
     // copy the Shell names is on disk.
@@ -284,16 +302,17 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
                          "\nor in the Extensions app, then start Kestrelbay again.";
         break;
     }
+    case SetupAction::UpdateForLogin:
     case SetupAction::InstallForLogin: {
         fs::path installedAt;
-        const fs::path& format = major >= 45 ? files.esModules : files.legacy;
         // A Shell newer than any we list loads only a copy that names it.
         const std::optional<int> newestTested = newestListedMajor(files.esModules);
         const std::optional<int> newer =
             newestTested && major > *newestTested ? std::optional(major) : std::nullopt;
         // Nothing to change while the copy and its listing wait for the login.
         if (!facts.matchingCopyInstalled || !facts.listedEnabled) {
-            const SetupProposal proposal = installProposal(!facts.matchingCopyInstalled);
+            const SetupProposal proposal =
+                facts.userCopyOutdated ? updateProposal() : installProposal(!facts.matchingCopyInstalled);
             if (!ask(proposal))
                 return declined(proposal);
         }

@@ -23,12 +23,16 @@ struct ExtensionFacts {
     // it gave that copy is its verdict on the right copy, and a new login
     // would change nothing.
     bool shellCopyFits = false;
+    // Our copy in the user's folder comes from an older Kestrelbay and lacks
+    // what this one needs; the Shell runs it, or would at the next login.
+    bool userCopyOutdated = false;
 };
 
 enum class SetupAction {
     Monitor,         // active now
     EnableNow,       // loaded, never turned on (a packaged copy): the Shell can start it at once
     InstallForLogin, // install (when needed) and list it; the Shell loads it at the next login
+    UpdateForLogin,  // replace an older copy the Shell runs; the Shell loads ours at the next login
     LeaveTurnedOff,  // the user turned it off: say how to turn it on, change nothing
     UserExtensionsOff,
     ShellFailed, // the Shell knows it but will not run it

@@ -113,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The Shell judged the copy made for it and refused it: another login
         // would end the same way, so no second one is asked for.
         PlanCase{"RightFormatFails", {Error, true, false, false, true, true}, ShellFailed},
-        PlanCase{"CopyForThisShellOutOfDate", {OutOfDate, true, false, false, true, true}, ShellFailed}),
+        PlanCase{"CopyForThisShellOutOfDate", {OutOfDate, true, false, false, true, true}, ShellFailed},
+        // An older Kestrelbay's copy in the user's folder: replaced, once the user says yes, whether
+        // the Shell runs it or has only loaded it; turned off by the user, it stays as it is.
+        PlanCase{"OlderCopyRunning", {Enabled, true, false, false, true, true, true}, UpdateForLogin},
+        PlanCase{"OlderCopyLoaded", {Initialized, false, false, false, true, true, true}, InstallForLogin},
+        PlanCase{"OlderCopyTurnedOff", {Disabled, false, true, false, true, true, true}, LeaveTurnedOff}),
     [](const auto& param) { return std::string(param.param.label); });
 
 struct ListsCase {
@@ -189,6 +194,36 @@ TEST_F(UserCopyTest, AnUnreadableShippedCopyInstallsNothing) {
     EXPECT_FALSE(installForUser(shipped, 52, installedAt, error));
     EXPECT_NE(error.find("metadata"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(userCopy()));
+}
+
+// A copy an older Kestrelbay put in the user's folder is older than ours,
+// whatever else is there: another extension's folder, a newer copy, or
+// metadata that says nothing we can read.
+TEST_F(UserCopyTest, TellsACopyFromAnOlderKestrelbay) {
+    ship(R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 2, "shell-version": ["45"]})");
+    struct Case {
+        const char* userMetadata; // nothing: no copy
+        bool older;
+    };
+    for (const Case& c : {Case{nullptr, false},
+                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "shell-version": ["45"]})", true},
+                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 1})", true},
+                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 2})", false},
+                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 3})", false},
+                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": "2"})", false},
+                          Case{R"({"uuid": "someone@else.org"})", false}, Case{"not json", false}}) {
+        std::filesystem::remove_all(userCopy());
+        if (c.userMetadata) {
+            std::filesystem::create_directories(userCopy());
+            std::ofstream(userCopy() / "metadata.json") << c.userMetadata;
+        }
+        EXPECT_EQ(userCopyOlderThan(shipped), c.older) << (c.userMetadata ? c.userMetadata : "no copy");
+    }
+    // What we ship must say what it offers, or no copy would ever count as older.
+    ship(R"({"uuid": "kestrelbay@kestrelbay.com"})");
+    std::filesystem::create_directories(userCopy());
+    std::ofstream(userCopy() / "metadata.json") << R"({"uuid": "kestrelbay@kestrelbay.com"})";
+    EXPECT_FALSE(userCopyOlderThan(shipped));
 }
 
 // What Kestrelbay added to the user's GNOME, and what others added beside it,

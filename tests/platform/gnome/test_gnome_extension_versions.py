@@ -1,6 +1,6 @@
 """The real binary on a headless GNOME Shell that its extension was not made
-for: a Shell newer than any version the extension lists, and a copy of the
-extension that the Shell refuses. Each case has a private session of its own.
+for: a Shell newer than any version the extension lists, a copy of the
+extension that the Shell refuses, and a copy an older Kestrelbay installed. Each case has a private session of its own.
 
 Usage: test_gnome_extension_versions.py <kestrelbay binary> <wayland_test_client binary>"""
 
@@ -8,6 +8,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -160,6 +161,54 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         with open(os.path.join(self.user_copy(), "extension.js")) as f:
             self.assertEqual(f.read(), broken)
 
+
+    def test_an_older_kestrelbays_copy_is_replaced_only_after_a_yes(self):
+        # The copy an earlier Kestrelbay installed and GNOME runs: its metadata
+        # says nothing of what it offers.
+        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
+        self.session.start_shell()
+        major = self.session.shell_major()
+        self.session.stop_shell()
+        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        metadata_path = os.path.join(self.user_copy(), "metadata.json")
+        with open(metadata_path) as f:
+            metadata = json.load(f)
+        ours = metadata.pop("kestrelbay-interface")
+        with open(metadata_path, "w") as f:
+            json.dump(metadata, f)
+        with open(metadata_path) as f:
+            older = f.read()
+        self.session.start_shell()
+        self.assertEqual(self.session.extension_state(UUID), 1.0)
+
+        cancelled = self.start("wayland")
+        self.close_alert(cancelled)
+        self.assertEqual(cancelled.wait_exit(), DECLINED_STATUS, cancelled.stderr())
+        self.assertIn("choose Update", cancelled.stderr())
+        self.assertEqual(cancelled.output.lines(), [])
+        # A watch with nobody at its terminal says what it would have asked.
+        watch = subprocess.run([BINARY, "--watch"], env=self.session.env(WAYLAND_DISPLAY=self.session.display),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        self.assertEqual((watch.returncode, watch.stdout), (DECLINED_STATUS, ""), watch.stderr)
+        self.assertIn("Update Kestrelbay's GNOME Shell extension?", watch.stderr)
+        self.assertIn("comes from an older Kestrelbay", watch.stderr)
+        with open(metadata_path) as f:
+            self.assertEqual(f.read(), older)
+
+        updated = self.start("wayland")
+        self.say_yes(updated, lambda: "log out and log in" in updated.stderr(), "the copy replaced")
+        self.close_alert(updated)
+        self.assertEqual(updated.wait_exit(), NEEDS_USER_STATUS, updated.stderr())
+        self.assertEqual(updated.output.lines(), [])
+        with open(metadata_path) as f:
+            self.assertEqual(json.load(f)["kestrelbay-interface"], ours)
+        self.assertEqual(self.session.shell_setting("enabled-extensions"), "['%s']" % UUID)
+
+        # The login loads the new copy, and Kestrelbay records without asking again.
+        self.session.stop_shell()
+        self.session.start_shell()
+        recording = self.start("offscreen")
+        self.assertEqual(lines_when(recording.output, 1, "monitoring to start"), ["Kestrelbay: Monitoring started"])
 
 if __name__ == "__main__":
     BINARY, client = sys.argv[1], sys.argv[2]
