@@ -53,6 +53,15 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         self.running.append(kestrelbay)
         return kestrelbay
 
+    def copy_enabled_before_the_shell_starts(self):
+        """Our extension in the user's folder, in the format this GNOME loads,
+        and listed as enabled; the Shell is not running."""
+        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
+        self.session.start_shell()
+        major = self.session.shell_major()
+        self.session.stop_shell()
+        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+
     def test_a_gnome_newer_than_any_listed_needs_one_login(self):
         self.session.write_shell_settings()
         self.session.start_shell()
@@ -133,12 +142,8 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         self.assertFalse(os.path.lexists(self.user_copy()))
 
     def test_a_copy_the_shell_refuses_ends_with_its_error_and_no_login(self):
-        # A copy made for this GNOME that fails as it loads, enabled before the Shell starts.
-        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
-        self.session.start_shell()
-        major = self.session.shell_major()
-        self.session.stop_shell()
-        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        # A copy made for this GNOME that fails as it loads.
+        self.copy_enabled_before_the_shell_starts()
         broken = 'throw new Error("broken on purpose");\n'
         with open(os.path.join(self.user_copy(), "extension.js"), "w") as f:
             f.write(broken)
@@ -161,15 +166,10 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         with open(os.path.join(self.user_copy(), "extension.js")) as f:
             self.assertEqual(f.read(), broken)
 
-
     def test_an_older_kestrelbays_copy_is_replaced_only_after_a_yes(self):
         # The copy an earlier Kestrelbay installed and GNOME runs: its metadata
         # says nothing of what it offers.
-        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
-        self.session.start_shell()
-        major = self.session.shell_major()
-        self.session.stop_shell()
-        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        self.copy_enabled_before_the_shell_starts()
         metadata_path = os.path.join(self.user_copy(), "metadata.json")
         with open(metadata_path) as f:
             metadata = json.load(f)
