@@ -5,7 +5,8 @@
 namespace kestrelbay {
 
 void ToplevelRaise::start(const OwnWindow& window, OwnWindowRaiser::Done done) {
-    pending_ = Pending{window, std::chrono::steady_clock::now() + lookForWindow, std::nullopt, std::move(done)};
+    pending_ =
+        Pending{window, std::chrono::steady_clock::now() + lookForWindow, std::nullopt, std::move(done)};
 }
 
 void ToplevelRaise::advance(const Activate& activate, const IsActive& isActive) {

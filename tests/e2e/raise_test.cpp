@@ -4,11 +4,11 @@
 // shows it: its window becoming active is a switch to "Kestrelbay".
 #include "build_info.h"
 #include "child_process.h"
+#include "compositor_session.h"
 #include "cosmic_compositor.h"
 #include "kestrelbay_process.h"
 #include "kwin_session.h"
 #include "panel_bus.h"
-#include "compositor_session.h"
 #include "test_client.h"
 #include "test_environment.h"
 #include "wayland_client.h"
@@ -26,8 +26,8 @@
 #include <functional>
 #include <memory>
 #include <regex>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrelbay::testing {
 namespace {
@@ -154,8 +154,11 @@ class CosmicDesktop final : public Desktop {
         compositor_.run("open other org.example.Editor other");
     }
     std::vector<std::string> appEnvironment() const override {
-        return {"WAYLAND_DISPLAY=" + compositor_.waylandSocket(), "XDG_SESSION_TYPE=wayland",
-                "XDG_CURRENT_DESKTOP=COSMIC", "DISPLAY=" + x11_.display(), "QT_QPA_PLATFORM=xcb",
+        return {"WAYLAND_DISPLAY=" + compositor_.waylandSocket(),
+                "XDG_SESSION_TYPE=wayland",
+                "XDG_CURRENT_DESKTOP=COSMIC",
+                "DISPLAY=" + x11_.display(),
+                "QT_QPA_PLATFORM=xcb",
                 "DBUS_SESSION_BUS_ADDRESS=" + panel_.address()};
     }
     PanelBus& panel() override { return panel_; }

@@ -68,8 +68,8 @@ const std::vector<std::string>& CosmicCompositor::activations() {
 std::optional<std::string> CosmicCompositor::nextAnswer(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+            deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
         std::optional<std::string> line = process_.output().next(left);
         if (!line || !isActivation(*line))
             return line;

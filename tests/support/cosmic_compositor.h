@@ -15,8 +15,8 @@ namespace kestrelbay::testing {
 class CosmicCompositor {
   public:
     struct Options {
-        std::string offer = "ext,cosmic";              // the globals: ext, cosmic, wlr, manager, seat
-        int infoVersion = 3;                           // zcosmic_toplevel_info_v1's
+        std::string offer = "ext,cosmic";            // the globals: ext, cosmic, wlr, manager, seat
+        int infoVersion = 3;                         // zcosmic_toplevel_info_v1's
         std::string capabilities = "close,activate"; // zcosmic_toplevel_manager_v1's
     };
 

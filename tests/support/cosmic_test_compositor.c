@@ -185,9 +185,8 @@ int main(int argc, char** argv) {
             capabilities = argv[i + 1];
     }
     if (argc < 2 || info_version < 1 || info_version > 3) {
-        fprintf(stderr,
-                "usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr,manager,seat] "
-                "[--info-version 1-3] [--capabilities close,activate]\n");
+        fprintf(stderr, "usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr,manager,seat] "
+                        "[--info-version 1-3] [--capabilities close,activate]\n");
         return 2;
     }
     display = wl_display_create();

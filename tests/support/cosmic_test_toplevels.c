@@ -335,8 +335,8 @@ int toplevels_open(const char* name, const char* app_id, const char* title) {
     return slot;
 }
 
-void toplevels_offer(struct wl_display* server, const char* offer, int info_version,
-                     const char* capabilities, void (*asked)(int toplevel), void (*activate)(int toplevel)) {
+void toplevels_offer(struct wl_display* server, const char* offer, int info_version, const char* capabilities,
+                     void (*asked)(int toplevel), void (*activate)(int toplevel)) {
     display = server;
     asked_for = asked;
     activate_asked = activate;

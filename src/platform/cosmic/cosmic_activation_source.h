@@ -31,9 +31,9 @@ namespace kestrelbay {
 // Single-threaded: observers are called synchronously inside dispatch(),
 // while libwayland hands over the queued events.
 //
-// Where cosmic-comp also offers us its toplevel management, it brings our own
-// windows to the front with its activate request, which cosmic-comp honours
-// for any window, unlike a client's own request to be activated.
+// Where cosmic-comp also offers us its toplevel management (what its panel
+// and dock bring windows forward with), the source brings our own windows to
+// the front with its activate request.
 class CosmicActivationSource final : public SocketActivationSource, public OwnWindowRaiser {
   public:
     // What the compositor must offer, for messages.
@@ -85,8 +85,8 @@ class CosmicActivationSource final : public SocketActivationSource, public OwnWi
     ext_foreign_toplevel_list_v1* list_ = nullptr;
     zcosmic_toplevel_info_v1* info_ = nullptr;
     zcosmic_toplevel_manager_v1* manager_ = nullptr; // none when not offered
-    bool canActivate_ = false;                        // the manager lists the activate capability
-    wl_seat* seat_ = nullptr;                         // for activate requests
+    bool canActivate_ = false;                       // the manager lists the activate capability
+    wl_seat* seat_ = nullptr;                        // for activate requests
     bool finished_ = false;
     bool stateSeen_ = false;
     bool batchEnded_ = false;                                  // an info `done` has arrived after a state

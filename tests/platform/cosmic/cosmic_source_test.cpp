@@ -223,15 +223,15 @@ TEST_P(CosmicRaiseTest, ActivatesOnlyOurOwnWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, CosmicRaiseTest,
-    ::testing::Values(
-        RaiseCase{"ListedBeforeTheAsk", "open own org.example.Monitor Events", ""},
-        RaiseCase{"ListedOnlyAfterTheAsk", "", "open own org.example.Monitor Events"},
-        RaiseCase{"TitledOnlyAfterTheAsk", "open own org.example.Monitor Untitled", "title own Events"},
-        // Any client may claim our app id, or our title: neither alone is our window.
-        RaiseCase{"SomeoneElseWithOurAppId", "open impostor org.example.Monitor Other",
-                  "open own org.example.Monitor Events"},
-        RaiseCase{"SomeoneElseWithOurTitle", "open namesake org.example.Viewer Events",
-                  "open own org.example.Monitor Events"}),
+    ::testing::Values(RaiseCase{"ListedBeforeTheAsk", "open own org.example.Monitor Events", ""},
+                      RaiseCase{"ListedOnlyAfterTheAsk", "", "open own org.example.Monitor Events"},
+                      RaiseCase{"TitledOnlyAfterTheAsk", "open own org.example.Monitor Untitled",
+                                "title own Events"},
+                      // Any client may claim our app id, or our title: neither alone is our window.
+                      RaiseCase{"SomeoneElseWithOurAppId", "open impostor org.example.Monitor Other",
+                                "open own org.example.Monitor Events"},
+                      RaiseCase{"SomeoneElseWithOurTitle", "open namesake org.example.Viewer Events",
+                                "open own org.example.Monitor Events"}),
     [](const auto& param) { return std::string(param.param.label); });
 
 struct NoRaiserCase {
@@ -248,12 +248,12 @@ TEST_P(CosmicNoRaiserTest, OffersNoRaiser) {
     EXPECT_EQ(source->ownWindowRaiser(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Compositors, CosmicNoRaiserTest,
-    ::testing::Values(NoRaiserCase{"NoManager", {"ext,cosmic,seat"}},
-                      NoRaiserCase{"NoSeat", {"ext,cosmic,manager"}},
-                      NoRaiserCase{"NoActivateCapability", {"ext,cosmic,manager,seat", 3, "close"}}),
-    [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Compositors, CosmicNoRaiserTest,
+                         ::testing::Values(NoRaiserCase{"NoManager", {"ext,cosmic,seat"}},
+                                           NoRaiserCase{"NoSeat", {"ext,cosmic,manager"}},
+                                           NoRaiserCase{"NoActivateCapability",
+                                                        {"ext,cosmic,manager,seat", 3, "close"}}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace
 } // namespace kestrelbay::testing
