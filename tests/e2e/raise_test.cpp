@@ -2,11 +2,13 @@
 // front: when the user asks for one of its windows, through the tray or by
 // starting it again, that window comes to the front. The binary's own output
 // shows it: its window becoming active is a switch to "Kestrelbay".
+#include "build_info.h"
 #include "child_process.h"
+#include "compositor_session.h"
+#include "cosmic_compositor.h"
 #include "kestrelbay_process.h"
 #include "kwin_session.h"
 #include "panel_bus.h"
-#include "compositor_session.h"
 #include "test_client.h"
 #include "test_environment.h"
 #include "wayland_client.h"
@@ -20,11 +22,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrelbay::testing {
 namespace {
@@ -45,6 +48,9 @@ class Desktop {
     virtual PanelBus& panel() = 0;
     // Asks the desktop to activate the other window; the binary tells when it is.
     virtual void otherInFront() = 0;
+    // The binary shows its window of this title, for a desktop that cannot
+    // see the binary's windows and lists them itself.
+    virtual void shows(const std::string& /*title*/) {}
 };
 
 // Xvfb and openbox; a D-Bus tray host, which Qt prefers on X11 too.
@@ -135,6 +141,46 @@ class KWinDesktop final : public Desktop {
     WaylandClient client_;
 };
 
+// COSMIC, with our test compositor in place of cosmic-comp (COSMIC is not in
+// Debian). It has no surfaces: Qt draws on a private X server, and the
+// compositor lists a window with the binary's app id and the title of the
+// window it shows, which the binary's source, watching the compositor, finds
+// and activates with the toplevel manager. Its own record of the switch shows
+// that the compositor made it active.
+class CosmicDesktop final : public Desktop {
+  public:
+    explicit CosmicDesktop(const std::string& logDirectory)
+        : x11_(logDirectory), compositor_(logDirectory, {"ext,cosmic,manager,seat"}), panel_(logDirectory) {
+        compositor_.run("open other org.example.Editor other");
+    }
+    std::vector<std::string> appEnvironment() const override {
+        return {"WAYLAND_DISPLAY=" + compositor_.waylandSocket(),
+                "XDG_SESSION_TYPE=wayland",
+                "XDG_CURRENT_DESKTOP=COSMIC",
+                "DISPLAY=" + x11_.display(),
+                "QT_QPA_PLATFORM=xcb",
+                "DBUS_SESSION_BUS_ADDRESS=" + panel_.address()};
+    }
+    PanelBus& panel() override { return panel_; }
+    void otherInFront() override { compositor_.run("focus other"); }
+    void shows(const std::string& title) override {
+        if (std::find(listed_.begin(), listed_.end(), title) != listed_.end())
+            return;
+        listed_.push_back(title);
+        // The script splits on spaces: they go escaped.
+        std::string escaped;
+        for (const char c : title)
+            escaped += c == ' ' ? std::string("\\x20") : std::string(1, c);
+        compositor_.run("open own" + std::to_string(listed_.size()) + " " + applicationId + " " + escaped);
+    }
+
+  private:
+    X11Session x11_;
+    CosmicCompositor compositor_;
+    PanelBus panel_;
+    std::vector<std::string> listed_;
+};
+
 struct DesktopCase {
     std::string name;
     std::function<std::unique_ptr<Desktop>(const std::string& logDirectory)> start;
@@ -148,6 +194,8 @@ struct Ask {
     const char* name;
     // A tray menu item, or none for a second start of the binary.
     const char* menuItem;
+    // The title of the window that comes.
+    const char* windowTitle;
 };
 
 void PrintTo(const Ask& ask, std::ostream* out) {
@@ -155,9 +203,9 @@ void PrintTo(const Ask& ask, std::ostream* out) {
 }
 
 constexpr Ask asks[] = {
-    {"ShowEventsAndStats", "Show Events & Stats"},
-    {"About", "About Kestrelbay"},
-    {"SecondStart", nullptr},
+    {"ShowEventsAndStats", "Show Events & Stats", "Kestrelbay - Focus Monitor"},
+    {"About", "About Kestrelbay", "About Kestrelbay"},
+    {"SecondStart", nullptr, "Kestrelbay - Focus Monitor"},
 };
 
 // Every desktop with a recipe here that this machine has.
@@ -165,6 +213,7 @@ std::vector<DesktopCase> desktops() {
     std::vector<DesktopCase> cases{
         {"X11", [](const std::string& log) { return std::make_unique<X11Desktop>(log); }},
         {"KWin", [](const std::string& log) { return std::make_unique<KWinDesktop>(log); }},
+        {"COSMIC", [](const std::string& log) { return std::make_unique<CosmicDesktop>(log); }},
     };
     for (const CompositorRecipe& recipe : compositorRecipes(KESTRELBAY_COMPOSITORS))
         cases.push_back({recipe.name, [recipe](const std::string& log) {
@@ -194,6 +243,7 @@ class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> 
     void ask(const Ask& how) {
         if (how.menuItem) {
             ASSERT_EQ(desktop->panel().click(how.menuItem), "");
+            desktop->shows(how.windowTitle);
             return;
         }
         ChildProcess::Options second = options;
@@ -207,6 +257,8 @@ class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> 
                       [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
         second.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         ChildProcess again = startKestrelbay(second);
+        // Shown while the second start waits for the answer.
+        desktop->shows(how.windowTitle);
         EXPECT_EQ(again.output().next(30s),
                   "Kestrelbay is already running; its events window was brought to the front.");
         const int status = again.waitExit(30s);

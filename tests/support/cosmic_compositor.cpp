@@ -1,6 +1,8 @@
 #include "cosmic_compositor.h"
 
+#include <algorithm>
 #include <csignal>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 
@@ -21,7 +23,7 @@ CosmicCompositor::CosmicCompositor(const std::string& runtimeDirectory, const Op
     processOptions.readOutput = true;
     processOptions.writeInput = true;
     process_ = ChildProcess({COSMIC_TEST_COMPOSITOR, "cosmic-0", "--offer", options.offer, "--info-version",
-                             std::to_string(options.infoVersion)},
+                             std::to_string(options.infoVersion), "--capabilities", options.capabilities},
                             processOptions);
     if (process_.output().next(answerTimeout) != "ready")
         throw std::runtime_error("the COSMIC test compositor did not start; see compositor.log");
@@ -35,7 +37,7 @@ CosmicCompositor::~CosmicCompositor() {
 
 void CosmicCompositor::run(const std::string& line) {
     send(line);
-    const std::optional<std::string> answer = process_.output().next(answerTimeout);
+    const std::optional<std::string> answer = nextAnswer(answerTimeout);
     if (answer != "ok")
         throw std::runtime_error("the COSMIC test compositor answered \"" + answer.value_or("nothing") +
                                  "\" to \"" + line + "\"");
@@ -47,10 +49,39 @@ void CosmicCompositor::send(const std::string& line) {
 }
 
 bool CosmicCompositor::answered() {
-    const std::optional<std::string> answer = process_.output().next(std::chrono::milliseconds(0));
+    const std::optional<std::string> answer = nextAnswer(std::chrono::milliseconds(0));
     if (answer && answer != "ok")
         throw std::runtime_error("the COSMIC test compositor answered \"" + *answer + "\"");
     return answer.has_value();
+}
+
+const std::vector<std::string>& CosmicCompositor::activations() {
+    LineReader& output = process_.output();
+    output.readAvailable();
+    const std::deque<std::string> arrived = output.lines();
+    for (const std::string& line : arrived)
+        if (isActivation(line))
+            output.take(line);
+    return activations_;
+}
+
+std::optional<std::string> CosmicCompositor::nextAnswer(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+            deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+        std::optional<std::string> line = process_.output().next(left);
+        if (!line || !isActivation(*line))
+            return line;
+    }
+}
+
+bool CosmicCompositor::isActivation(const std::string& line) {
+    static const std::string mark = "activated ";
+    if (line.rfind(mark, 0) != 0)
+        return false;
+    activations_.push_back(line.substr(mark.size()));
+    return true;
 }
 
 void CosmicCompositor::kill() {

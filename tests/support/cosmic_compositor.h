@@ -3,7 +3,9 @@
 #include "child_process.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelbay::testing {
 
@@ -13,8 +15,9 @@ namespace kestrelbay::testing {
 class CosmicCompositor {
   public:
     struct Options {
-        std::string offer = "ext,cosmic"; // the globals: ext, cosmic, wlr
-        int infoVersion = 3;              // zcosmic_toplevel_info_v1's
+        std::string offer = "ext,cosmic";            // the globals: ext, cosmic, wlr, manager, seat
+        int infoVersion = 3;                         // zcosmic_toplevel_info_v1's
+        std::string capabilities = "close,activate"; // zcosmic_toplevel_manager_v1's
     };
 
     // Returns once it accepts clients; its socket is in runtimeDirectory and
@@ -37,12 +40,22 @@ class CosmicCompositor {
     void send(const std::string& line);
     // Whether the answer to what was sent has come; throws on a refusal.
     bool answered();
+    // The toplevels clients have asked the manager to activate so far, by
+    // name, oldest first. Each is printed before the compositor sends the
+    // state that answers it, so a client that has seen that state finds it here.
+    const std::vector<std::string>& activations();
     // Ends it at once, as a crash would.
     void kill();
 
   private:
+    // The next answer to a line of the script; activations are set aside.
+    std::optional<std::string> nextAnswer(std::chrono::milliseconds timeout);
+    // Sets the line aside when it tells of an activation.
+    bool isActivation(const std::string& line);
+
     std::string waylandSocket_;
     ChildProcess process_;
+    std::vector<std::string> activations_;
 };
 
 } // namespace kestrelbay::testing

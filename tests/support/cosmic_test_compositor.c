@@ -19,7 +19,13 @@
  * handles a client asks for get their first state on the next turn of the
  * loop, as after one of cosmic-comp's refreshes.
  *
- * usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr] [--info-version N]
+ * With "manager" offered, a client's zcosmic_toplevel_manager_v1.activate of
+ * an open toplevel makes it the only activated one, as `focus` does, and
+ * prints "activated NAME" before those events go out; the manager lists the
+ * capabilities given (cosmic-comp lists at least close and activate).
+ *
+ * usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr,manager,seat] [--info-version N]
+ *                               [--capabilities close,activate]
  * The socket is made in XDG_RUNTIME_DIR; end of input ends the server. */
 #define _POSIX_C_SOURCE 200809L
 #include "cosmic_test_toplevels.h"
@@ -61,6 +67,14 @@ static void unescape(const char* in, char* out, size_t size) {
         }
     }
     out[n] = '\0';
+}
+
+/* A client asked the manager to activate the toplevel. */
+static void activate(int toplevel) {
+    printf("activated %s\n", toplevels[toplevel].name);
+    fflush(stdout);
+    toplevels_focus(toplevel);
+    toplevels_batch_done();
 }
 
 /* Runs one line; NULL when it worked, otherwise why not. An `await` that
@@ -160,16 +174,19 @@ static int read_script(int fd, uint32_t mask, void* data) {
 
 int main(int argc, char** argv) {
     const char* offer = "ext,cosmic";
+    const char* capabilities = "close,activate";
     int info_version = 3;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "--offer") == 0)
             offer = argv[i + 1];
         else if (strcmp(argv[i], "--info-version") == 0)
             info_version = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--capabilities") == 0)
+            capabilities = argv[i + 1];
     }
     if (argc < 2 || info_version < 1 || info_version > 3) {
-        fprintf(stderr,
-                "usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr] [--info-version 1-3]\n");
+        fprintf(stderr, "usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr,manager,seat] "
+                        "[--info-version 1-3] [--capabilities close,activate]\n");
         return 2;
     }
     display = wl_display_create();
@@ -177,7 +194,7 @@ int main(int argc, char** argv) {
         perror("cosmic_test_compositor");
         return 1;
     }
-    toplevels_offer(display, offer, info_version, asked);
+    toplevels_offer(display, offer, info_version, capabilities, asked, activate);
     wl_event_loop_add_fd(wl_display_get_event_loop(display), STDIN_FILENO, WL_EVENT_READABLE, read_script,
                          NULL);
     printf("ready\n");

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "cosmic-toplevel-info-interop-v1-server-protocol.h"
+#include "cosmic-toplevel-management-interop-v1-server-protocol.h"
 #include "ext-foreign-toplevel-list-v1-server-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
 
@@ -30,6 +31,8 @@ static struct wl_display* display;
 static struct wl_list lists, infos, ext_handles, cosmic_handles;
 static struct wl_event_source* refresh_source;
 static void (*asked_for)(int toplevel);
+static void (*activate_asked)(int toplevel);
+static struct wl_array manager_capabilities;
 
 static void remove_resource(struct wl_resource* resource) {
     wl_list_remove(wl_resource_get_link(resource));
@@ -216,6 +219,53 @@ static void bind_wlr(struct wl_client* client, void* data, uint32_t version, uin
     wl_resource_set_implementation(manager, &wlr_implementation, NULL, NULL);
 }
 
+/* --- zcosmic_toplevel_manager_v1: activate, and a seat to name ---------- */
+
+static void manager_destroy(struct wl_client* client, struct wl_resource* resource) {
+    (void)client;
+    wl_resource_destroy(resource);
+}
+static void manager_close(struct wl_client* client, struct wl_resource* resource,
+                          struct wl_resource* toplevel) {
+    (void)client;
+    (void)resource;
+    (void)toplevel;
+}
+static void manager_activate(struct wl_client* client, struct wl_resource* resource,
+                             struct wl_resource* toplevel, struct wl_resource* seat) {
+    (void)client;
+    (void)resource;
+    (void)seat;
+    const struct cosmic_handle* handle = wl_resource_get_user_data(toplevel);
+    if (handle->toplevel >= 0 && activate_asked)
+        activate_asked(handle->toplevel);
+}
+static const struct zcosmic_toplevel_manager_v1_interface manager_implementation = {
+    manager_destroy, manager_close, manager_activate};
+
+static void bind_manager(struct wl_client* client, void* data, uint32_t version, uint32_t id) {
+    (void)data;
+    struct wl_resource* manager =
+        wl_resource_create(client, &zcosmic_toplevel_manager_v1_interface, (int)version, id);
+    wl_resource_set_implementation(manager, &manager_implementation, NULL, NULL);
+    zcosmic_toplevel_manager_v1_send_capabilities(manager, &manager_capabilities);
+}
+
+static void seat_get_device(struct wl_client* client, struct wl_resource* resource, uint32_t id) {
+    (void)client;
+    (void)resource;
+    (void)id; /* a seat without devices: nothing is ever asked for */
+}
+static const struct wl_seat_interface seat_implementation = {seat_get_device, seat_get_device,
+                                                             seat_get_device, NULL};
+
+static void bind_seat(struct wl_client* client, void* data, uint32_t version, uint32_t id) {
+    (void)data;
+    struct wl_resource* seat = wl_resource_create(client, &wl_seat_interface, (int)version, id);
+    wl_resource_set_implementation(seat, &seat_implementation, NULL, NULL);
+    wl_seat_send_capabilities(seat, 0);
+}
+
 void toplevels_text_changed(int toplevel, int is_title) {
     const struct toplevel* t = &toplevels[toplevel];
     struct ext_handle* handle;
@@ -285,10 +335,11 @@ int toplevels_open(const char* name, const char* app_id, const char* title) {
     return slot;
 }
 
-void toplevels_offer(struct wl_display* server, const char* offer, int info_version,
-                     void (*asked)(int toplevel)) {
+void toplevels_offer(struct wl_display* server, const char* offer, int info_version, const char* capabilities,
+                     void (*asked)(int toplevel), void (*activate)(int toplevel)) {
     display = server;
     asked_for = asked;
+    activate_asked = activate;
     wl_list_init(&lists);
     wl_list_init(&infos);
     wl_list_init(&ext_handles);
@@ -299,4 +350,16 @@ void toplevels_offer(struct wl_display* server, const char* offer, int info_vers
         wl_global_create(display, &zcosmic_toplevel_info_v1_interface, info_version, NULL, bind_info);
     if (strstr(offer, "wlr"))
         wl_global_create(display, &zwlr_foreign_toplevel_manager_v1_interface, 3, NULL, bind_wlr);
+    wl_array_init(&manager_capabilities);
+    if (strstr(capabilities, "close"))
+        *(uint32_t*)wl_array_add(&manager_capabilities, sizeof(uint32_t)) =
+            ZCOSMIC_TOPLEVEL_MANAGER_V1_CAPABILITY_CLOSE;
+    if (strstr(capabilities, "activate"))
+        *(uint32_t*)wl_array_add(&manager_capabilities, sizeof(uint32_t)) =
+            ZCOSMIC_TOPLEVEL_MANAGER_V1_CAPABILITY_ACTIVATE;
+    /* cosmic-comp's version of the manager. */
+    if (strstr(offer, "manager"))
+        wl_global_create(display, &zcosmic_toplevel_manager_v1_interface, 3, NULL, bind_manager);
+    if (strstr(offer, "seat"))
+        wl_global_create(display, &wl_seat_interface, 1, NULL, bind_seat);
 }

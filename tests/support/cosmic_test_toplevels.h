@@ -3,8 +3,9 @@
 
 /* The toplevels of the COSMIC test compositor and what its clients see of
  * them: ext_foreign_toplevel_list_v1, zcosmic_toplevel_info_v1 and, on
- * request, an empty zwlr_foreign_toplevel_manager_v1, their events sent in
- * the order cosmic-comp sends them. The script in cosmic_test_compositor.c
+ * request, zcosmic_toplevel_manager_v1 with a wl_seat, or an empty
+ * zwlr_foreign_toplevel_manager_v1, their events sent in the order
+ * cosmic-comp sends them. The script in cosmic_test_compositor.c
  * changes the toplevels through these functions. */
 
 #include <wayland-server.h>
@@ -22,10 +23,12 @@ struct toplevel {
 
 extern struct toplevel toplevels[MAX_TOPLEVELS];
 
-/* Offers the globals named in offer (ext, cosmic, wlr); asked runs each time
- * a client asks for a toplevel's cosmic handle. */
+/* Offers the globals named in offer (ext, cosmic, wlr, manager, seat); the
+ * manager lists the capabilities named in capabilities (close, activate).
+ * asked runs each time a client asks for a toplevel's cosmic handle,
+ * activate each time a client asks the manager to activate an open one. */
 void toplevels_offer(struct wl_display* display, const char* offer, int info_version,
-                     void (*asked)(int toplevel));
+                     const char* capabilities, void (*asked)(int toplevel), void (*activate)(int toplevel));
 /* The open toplevel of this name, or -1. */
 int toplevels_find(const char* name);
 /* Whether a client holds a cosmic handle of the toplevel. */

@@ -1,6 +1,7 @@
 #include "cosmic_activation_source.h"
 
 #include "cosmic-toplevel-info-interop-v1-client-protocol.h"
+#include "cosmic-toplevel-management-interop-v1-client-protocol.h"
 #include "ext-foreign-toplevel-list-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -14,6 +15,8 @@ namespace {
 // only adds events we do not need.
 constexpr std::uint32_t minInfoVersion = 2;
 constexpr std::uint32_t maxInfoVersion = 3;
+// activate and the capabilities event are there from version 1.
+constexpr std::uint32_t managerVersion = 1;
 // cosmic-comp sends the states of all windows within a frame or two of the
 // request; a compositor that sends nothing in this time is not answering.
 constexpr std::chrono::seconds startupTimeout{5};
@@ -77,6 +80,11 @@ struct CosmicActivationSource::Callbacks {
     static void ignoreGeometry(void*, zcosmic_toplevel_handle_v1*, wl_output*, std::int32_t, std::int32_t,
                                std::int32_t, std::int32_t) {}
 
+    // zcosmic_toplevel_manager_v1: sent after the bind, and again when they change.
+    static void capabilities(void* data, zcosmic_toplevel_manager_v1*, wl_array* capabilities) {
+        self(data).canActivate_ = arrayHolds(capabilities, ZCOSMIC_TOPLEVEL_MANAGER_V1_CAPABILITY_ACTIVATE);
+    }
+
     static constexpr ext_foreign_toplevel_list_v1_listener listListener{toplevel, listFinished};
     static constexpr ext_foreign_toplevel_handle_v1_listener extHandleListener{closed, done, title, appId,
                                                                                identifier};
@@ -84,6 +92,7 @@ struct CosmicActivationSource::Callbacks {
     static constexpr zcosmic_toplevel_handle_v1_listener cosmicHandleListener{
         ignore,       ignore,       ignoreText, ignoreText,     ignoreOutput, ignoreOutput,
         ignoreObject, ignoreObject, state,      ignoreGeometry, ignoreObject, ignoreObject};
+    static constexpr zcosmic_toplevel_manager_v1_listener managerListener{capabilities};
 };
 
 bool CosmicActivationSource::isOffered(const WaylandConnection& connection) {
@@ -120,6 +129,15 @@ CosmicActivationSource::start(std::unique_ptr<WaylandConnection> connection, Soc
     source->list_ = static_cast<ext_foreign_toplevel_list_v1*>(
         wayland.bind(*list, &ext_foreign_toplevel_list_v1_interface, 1));
     ext_foreign_toplevel_list_v1_add_listener(source->list_, &Callbacks::listListener, source.get());
+    // What brings our own windows forward, when offered; its capabilities
+    // come with the first roundtrip. The seat's events are none of our business.
+    if (const WaylandConnection::Global* manager = wayland.find(zcosmic_toplevel_manager_v1_interface.name)) {
+        source->manager_ = static_cast<zcosmic_toplevel_manager_v1*>(
+            wayland.bind(*manager, &zcosmic_toplevel_manager_v1_interface, managerVersion));
+        zcosmic_toplevel_manager_v1_add_listener(source->manager_, &Callbacks::managerListener, source.get());
+    }
+    if (const WaylandConnection::Global* seat = wayland.find(wl_seat_interface.name))
+        source->seat_ = static_cast<wl_seat*>(wayland.bind(*seat, &wl_seat_interface, 1));
     // The list describes every open toplevel right after the bind; the states
     // follow once the compositor has the requests for them.
     if (!wayland.roundtrip(error) || !source->watching(error))
@@ -142,6 +160,10 @@ CosmicActivationSource::CosmicActivationSource(std::unique_ptr<WaylandConnection
                }) {}
 
 CosmicActivationSource::~CosmicActivationSource() {
+    if (manager_)
+        zcosmic_toplevel_manager_v1_destroy(manager_);
+    if (seat_)
+        wl_seat_destroy(seat_);
     // The extension's handles go before the handles they extend.
     for (const auto& [id, handles] : handles_)
         zcosmic_toplevel_handle_v1_destroy(handles.cosmic);
@@ -158,7 +180,36 @@ int CosmicActivationSource::fileDescriptor() const {
 }
 
 bool CosmicActivationSource::handleQueued(std::string& error) {
-    return connection_->dispatchQueued(error) && watching(error);
+    if (!connection_->dispatchQueued(error) || !watching(error))
+        return false;
+    raisePending();
+    return true;
+}
+
+OwnWindowRaiser* CosmicActivationSource::ownWindowRaiser() {
+    return manager_ && canActivate_ && seat_ ? this : nullptr;
+}
+
+void CosmicActivationSource::bringForward(const OwnWindow& window, Done done) {
+    raise_.start(window, std::move(done));
+    raisePending();
+}
+
+void CosmicActivationSource::raisePending() {
+    raise_.advance([this](const OwnWindow& window) { return activate(window); },
+                   [this](std::uint32_t handle) { return tracker_.isActive(handle); });
+}
+
+std::optional<std::uint32_t> CosmicActivationSource::activate(const OwnWindow& window) {
+    if (!ownWindowRaiser())
+        return std::nullopt;
+    const std::optional<std::uint32_t> id = tracker_.findOwn(window);
+    const auto found = id ? handles_.find(*id) : handles_.end();
+    if (found == handles_.end())
+        return std::nullopt;
+    zcosmic_toplevel_manager_v1_activate(manager_, found->second.cosmic, seat_);
+    wl_display_flush(connection_->display());
+    return id;
 }
 
 bool CosmicActivationSource::watching(std::string& error) const {

@@ -3,9 +3,11 @@
 #include "cosmic_toplevel_tracker.h"
 #include "platform/desktop/app_id_names.h"
 #include "platform/socket_activation_source.h"
+#include "platform/toplevel_raise.h"
 #include "platform/wayland/wayland_connection.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -14,6 +16,8 @@ struct ext_foreign_toplevel_list_v1;
 struct ext_foreign_toplevel_handle_v1;
 struct zcosmic_toplevel_info_v1;
 struct zcosmic_toplevel_handle_v1;
+struct zcosmic_toplevel_manager_v1;
+struct wl_seat;
 
 namespace kestrelbay {
 
@@ -26,7 +30,11 @@ namespace kestrelbay {
 //
 // Single-threaded: observers are called synchronously inside dispatch(),
 // while libwayland hands over the queued events.
-class CosmicActivationSource final : public SocketActivationSource {
+//
+// Where cosmic-comp also offers us its toplevel management (what its panel
+// and dock bring windows forward with), the source brings our own windows to
+// the front with its activate request.
+class CosmicActivationSource final : public SocketActivationSource, public OwnWindowRaiser {
   public:
     // What the compositor must offer, for messages.
     static constexpr const char* protocol =
@@ -47,6 +55,12 @@ class CosmicActivationSource final : public SocketActivationSource {
     // Toplevels that are still open, as the compositor listed them.
     std::size_t toplevelCount() const { return handles_.size(); }
 
+    // This source, when the compositor offers the toplevel manager with its
+    // activate request, and a seat to activate on; nothing otherwise.
+    OwnWindowRaiser* ownWindowRaiser() override;
+    // On the main thread, as every call into the connection.
+    void bringForward(const OwnWindow& window, Done done) override;
+
   private:
     CosmicActivationSource(std::unique_ptr<WaylandConnection> connection, SocketPoller& poller);
 
@@ -62,10 +76,17 @@ class CosmicActivationSource final : public SocketActivationSource {
     bool watching(std::string& error) const;
     void add(ext_foreign_toplevel_handle_v1* handle);
     void forget(ext_foreign_toplevel_handle_v1* handle);
+    // Asks the compositor to activate that window of ours: its ext handle's
+    // id, or nothing when the compositor does not list it (yet).
+    std::optional<std::uint32_t> activate(const OwnWindow& window);
+    void raisePending();
 
     std::unique_ptr<WaylandConnection> connection_;
     ext_foreign_toplevel_list_v1* list_ = nullptr;
     zcosmic_toplevel_info_v1* info_ = nullptr;
+    zcosmic_toplevel_manager_v1* manager_ = nullptr; // none when not offered
+    bool canActivate_ = false;                       // the manager lists the activate capability
+    wl_seat* seat_ = nullptr;                        // for activate requests
     bool finished_ = false;
     bool stateSeen_ = false;
     bool batchEnded_ = false;                                  // an info `done` has arrived after a state
@@ -74,6 +95,7 @@ class CosmicActivationSource final : public SocketActivationSource {
 
     AppIdNames names_;
     CosmicToplevelTracker tracker_;
+    ToplevelRaise raise_;
 };
 
 } // namespace kestrelbay

@@ -48,4 +48,16 @@ std::optional<std::string> ToplevelTable::titleOf(Handle handle) const {
     return it == toplevels_.end() ? std::nullopt : std::optional(it->second.title);
 }
 
+bool ToplevelTable::isActivated(Handle handle) const {
+    const Toplevel* toplevel = find(handle);
+    return toplevel && toplevel->activated;
+}
+
+std::optional<ToplevelTable::Handle> ToplevelTable::findOwn(const OwnWindow& window) const {
+    for (const auto& [handle, toplevel] : toplevels_)
+        if (isOwnToplevel(window, toplevel.appId, toplevel.title))
+            return handle;
+    return std::nullopt;
+}
+
 } // namespace kestrelbay

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/own_window.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,10 @@ class ToplevelTable {
 
     std::optional<std::string> appIdOf(Handle handle) const;
     std::optional<std::string> titleOf(Handle handle) const;
+    // Whether the compositor calls it activated now.
+    bool isActivated(Handle handle) const;
+    // A toplevel that is that window of ours, by its app id and title.
+    std::optional<Handle> findOwn(const OwnWindow& window) const;
 
   private:
     std::unordered_map<Handle, Toplevel> toplevels_;

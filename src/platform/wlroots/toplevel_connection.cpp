@@ -122,17 +122,14 @@ ToplevelConnection::~ToplevelConnection() {
 std::optional<std::uint32_t> ToplevelConnection::activate(const OwnWindow& window) {
     if (!seat_)
         return std::nullopt;
-    for (const auto& [id, handle] : handles_) {
-        const std::optional<std::string> appId = tracker_.appIdOf(id);
-        const std::optional<std::string> title = tracker_.titleOf(id);
-        if (appId && title && isOwnToplevel(window, *appId, *title)) {
-            // libwayland sends from any thread; the reader thread only reads.
-            zwlr_foreign_toplevel_handle_v1_activate(handle, seat_);
-            wl_display_flush(connection_->display());
-            return id;
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::uint32_t> id = tracker_.findOwn(window);
+    const auto handle = id ? handles_.find(*id) : handles_.end();
+    if (handle == handles_.end())
+        return std::nullopt;
+    // libwayland sends from any thread; the reader thread only reads.
+    zwlr_foreign_toplevel_handle_v1_activate(handle->second, seat_);
+    wl_display_flush(connection_->display());
+    return id;
 }
 
 bool ToplevelConnection::dispatch(std::string& error) {

@@ -100,37 +100,20 @@ bool WlrootsActivationSource::handleQueued(std::string& error) {
     resume("Kestrelbay: watching the Wayland compositor again");
     for (const Activation& activation : early)
         publish(activation.application, activation.title);
-    // Handles were the old connection's: the window is looked for anew.
-    if (raise_)
-        raise_->handle.reset();
+    raise_.forgetHandle();
     raisePending();
     return true;
 }
 
 void WlrootsActivationSource::bringForward(const OwnWindow& window, Done done) {
-    raise_ = Raise{window, std::chrono::steady_clock::now() + lookForWindow, std::nullopt, std::move(done)};
+    raise_.start(window, std::move(done));
     raisePending();
 }
 
 void WlrootsActivationSource::raisePending() {
-    if (!raise_ || !connection_)
-        return;
-    if (std::chrono::steady_clock::now() > raise_->until) {
-        const Done done = std::move(raise_->done);
-        raise_.reset();
-        if (done)
-            done(false);
-        return;
-    }
-    // A window just shown is listed once the compositor maps it, which wakes us.
-    if (!raise_->handle)
-        raise_->handle = connection_->activate(raise_->window);
-    if (raise_->handle && connection_->isActive(*raise_->handle)) {
-        const Done done = std::move(raise_->done);
-        raise_.reset();
-        if (done)
-            done(true);
-    }
+    if (connection_)
+        raise_.advance([this](const OwnWindow& window) { return connection_->activate(window); },
+                       [this](std::uint32_t handle) { return connection_->isActive(handle); });
 }
 
 } // namespace kestrelbay

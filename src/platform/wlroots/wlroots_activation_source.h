@@ -2,10 +2,10 @@
 
 #include "platform/desktop/app_id_names.h"
 #include "platform/socket_activation_source.h"
+#include "platform/toplevel_raise.h"
 #include "platform/wayland/wayland_connection.h"
 #include "toplevel_connection.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -59,8 +59,6 @@ class WlrootsActivationSource final : public SocketActivationSource, public OwnW
     OwnWindowRaiser* ownWindowRaiser() override { return this; }
     // On the main thread, as every call into the connection.
     void bringForward(const OwnWindow& window, Done done) override;
-    // How long a window asked for is looked for among new toplevels.
-    static constexpr std::chrono::seconds lookForWindow{5};
 
   private:
     WlrootsActivationSource(std::optional<std::string> displayName, int wakeFd, SocketPoller& poller);
@@ -74,8 +72,6 @@ class WlrootsActivationSource final : public SocketActivationSource, public OwnW
     bool open(std::unique_ptr<WaylandConnection> connection, std::string& error,
               std::vector<Activation>& early);
     bool handleQueued(std::string& error) override;
-    // Activates the window asked for once the compositor lists it, and tells
-    // once the compositor marks it activated.
     void raisePending();
 
     std::optional<std::string> displayName_;
@@ -84,15 +80,7 @@ class WlrootsActivationSource final : public SocketActivationSource, public OwnW
     std::unique_ptr<ToplevelConnection> connection_;
     // While a connection opens: the switches that came right behind its first burst.
     std::optional<std::vector<Activation>> early_;
-    // The window to bring forward, until when to look for it, its handle
-    // once asked for, and who waits for the answer.
-    struct Raise {
-        OwnWindow window;
-        std::chrono::steady_clock::time_point until;
-        std::optional<std::uint32_t> handle;
-        Done done;
-    };
-    std::optional<Raise> raise_;
+    ToplevelRaise raise_;
 };
 
 } // namespace kestrelbay

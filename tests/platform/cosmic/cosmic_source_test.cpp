@@ -182,5 +182,78 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"InfoVersionOne", {"ext,cosmic", 1}, "version 1 only; version 2 or later"}),
     [](const auto& param) { return std::string(param.param.label); });
 
+// Our own window as the application names it, and how the compositor lists
+// it: with our app id and this title, or with a placeholder title at first.
+const OwnWindow ownWindow{"org.example.Monitor", "Events", 0};
+const CosmicCompositor::Options withManager{"ext,cosmic,manager,seat"};
+
+struct RaiseCase {
+    const char* label;
+    const char* before; // steps before the source starts and is asked
+    const char* after;  // steps once asked
+    friend void PrintTo(const RaiseCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class CosmicRaiseTest : public CosmicSourceTest, public ::testing::WithParamInterface<RaiseCase> {
+  protected:
+    void runSteps(const char* steps) {
+        std::istringstream stream(steps);
+        for (std::string step; std::getline(stream >> std::ws, step, ';');)
+            compositor->run(step);
+    }
+};
+
+TEST_P(CosmicRaiseTest, ActivatesOnlyOurOwnWindow) {
+    startCompositor(withManager);
+    compositor->run("open other org.example.Editor Draft");
+    compositor->run("focus other");
+    runSteps(GetParam().before);
+    connectSource();
+    OwnWindowRaiser* raiser = source->ownWindowRaiser();
+    ASSERT_NE(raiser, nullptr);
+    std::vector<bool> answers;
+    raiser->bringForward(ownWindow, [&](bool active) { answers.push_back(active); });
+    runSteps(GetParam().after);
+    ASSERT_TRUE(pumpUntil([&] { return !answers.empty(); })) << "no answer";
+    // Whatever the compositor still sends is no second answer.
+    settle();
+    EXPECT_THAT(answers, ElementsAreArray({true}));
+    EXPECT_THAT(compositor->activations(), ElementsAreArray({"own"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CosmicRaiseTest,
+    ::testing::Values(RaiseCase{"ListedBeforeTheAsk", "open own org.example.Monitor Events", ""},
+                      RaiseCase{"ListedOnlyAfterTheAsk", "", "open own org.example.Monitor Events"},
+                      RaiseCase{"TitledOnlyAfterTheAsk", "open own org.example.Monitor Untitled",
+                                "title own Events"},
+                      // Any client may claim our app id, or our title: neither alone is our window.
+                      RaiseCase{"SomeoneElseWithOurAppId", "open impostor org.example.Monitor Other",
+                                "open own org.example.Monitor Events"},
+                      RaiseCase{"SomeoneElseWithOurTitle", "open namesake org.example.Viewer Events",
+                                "open own org.example.Monitor Events"}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+struct NoRaiserCase {
+    const char* label;
+    CosmicCompositor::Options options;
+    friend void PrintTo(const NoRaiserCase& c, std::ostream* out) { *out << c.label; }
+};
+
+class CosmicNoRaiserTest : public CosmicSourceTest, public ::testing::WithParamInterface<NoRaiserCase> {};
+
+TEST_P(CosmicNoRaiserTest, OffersNoRaiser) {
+    startCompositor(GetParam().options);
+    connectSource();
+    EXPECT_EQ(source->ownWindowRaiser(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, CosmicNoRaiserTest,
+                         ::testing::Values(NoRaiserCase{"NoManager", {"ext,cosmic,seat"}},
+                                           NoRaiserCase{"NoSeat", {"ext,cosmic,manager"}},
+                                           NoRaiserCase{"NoActivateCapability",
+                                                        {"ext,cosmic,manager,seat", 3, "close"}}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
 } // namespace
 } // namespace kestrelbay::testing
