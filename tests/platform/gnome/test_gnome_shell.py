@@ -158,11 +158,13 @@ class Ears:
         return bystander, reports
 
 
-def bus_name_of(session, pid):
-    """The unique bus name of the session-bus connection made by process pid."""
+def bus_names_of(session, pid):
+    """The unique bus names of the session-bus connections made by process
+    pid (Qt's, and any GLib opens), once there is one."""
     def lookup():
         names = session.gdbus("call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
                               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames")
+        found = []
         for name in names.replace("'", " ").replace(",", " ").split():
             if not name.startswith(":"):
                 continue
@@ -173,9 +175,14 @@ def bus_name_of(session, pid):
             except RuntimeError:
                 continue
             if owner == "(uint32 %d,)" % pid:
-                return name
-        return None
+                found.append(name)
+        return found
     return wait_for(lookup, PATIENCE, "the bus name of process %d" % pid)
+
+
+def bus_name_of(session, pid):
+    """The unique bus name of the first session-bus connection process pid made."""
+    return bus_names_of(session, pid)[0]
 
 
 class ShellCases:
@@ -247,7 +254,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         cls.clients = []
         cls.kestrelbay = None
         cls.ears = None
-        cls.watch_name = None
+        cls.watch_names = set()
         cls.expected = []  # every line the running Kestrelbay must have printed, in order
         cls.session.start_shell()
 
@@ -398,7 +405,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
             self.switch("Alpha one", lines=["Alpha Editor"])
             self.switch("Beta", lines=["beta-tool"])
             objects = [json.loads(line) for line in lines_when(output, 2, "the watch's lines")]
-            self.__class__.watch_name = bus_name_of(self.session, watch.pid)
+            self.__class__.watch_names = set(bus_names_of(self.session, watch.pid))
         finally:
             watch.send_signal(signal.SIGINT)
             self.assertEqual(watch.wait(60), 0, open(errors).read())
@@ -416,7 +423,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertEqual(objects[0]["id"], "org.kestrelbay.Alpha")
 
     def test_2c_only_kestrelbay_hears_the_focus_and_only_a_watch_hears_titles(self):
-        tray = bus_name_of(self.session, self.kestrelbay.process.pid)
+        tray = set(bus_names_of(self.session, self.kestrelbay.process.pid))
         bystander, before = self.ears.heard()
         self.switch("Gamma", lines=["Gamma Viewer"])
         self.switch("Alpha two", lines=["Alpha Editor"])
@@ -425,15 +432,16 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         pid = {title: client.windows.process.pid for client in self.clients for title in client.titles}
         # The watch of the case before had the windows' titles and pids; the
         # tray has the applications alone, and the watch, gone, hears no more.
-        self.assertIn([self.watch_name, ["org.kestrelbay.Alpha.desktop", "Alpha Editor", "org.kestrelbay.Alpha", "",
-                                         "Alpha one", pid["Alpha one"]]], [list(report) for report in before])
-        self.assertEqual({destination for destination, _ in before}, {tray, self.watch_name})
-        since = [(destination, arguments) for destination, arguments in reports[len(before):]]
-        self.assertEqual({destination for destination, _ in since}, {tray})
+        to_watch = [arguments for destination, arguments in before if destination in self.watch_names]
+        self.assertIn(["org.kestrelbay.Alpha.desktop", "Alpha Editor", "org.kestrelbay.Alpha", "", "Alpha one",
+                       pid["Alpha one"]], to_watch)
+        self.assertLessEqual({destination for destination, _ in before}, tray | self.watch_names)
+        since = reports[len(before):]
+        self.assertLessEqual({destination for destination, _ in since}, tray)
         for name, app_id in (("Gamma Viewer", "org.kestrelbay.Gamma"), ("Alpha Editor", "org.kestrelbay.Alpha")):
-            self.assertIn((tray, [app_id + ".desktop", name, app_id, "", "", 0]), since)
+            self.assertIn([app_id + ".desktop", name, app_id, "", "", 0], [arguments for _, arguments in since])
         for destination, arguments in before + since:
-            if destination == tray:
+            if destination in tray:
                 self.assertEqual(arguments[4:], ["", 0])
 
     def test_3_a_window_closed_while_active(self):
