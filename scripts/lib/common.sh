@@ -43,6 +43,8 @@ TEST_PACKAGES=(
   gnome-shell dbus-daemon libglib2.0-bin qt6-wayland
   # The extension's subscriber handling, run under the Shell's JavaScript engine.
   gjs
+  # A Flatpak-like sandbox (bubblewrap) that the extension must refuse.
+  bubblewrap
   # The save dialog through the test's own portal, for an export over the
   # D-Bus tray while a watch is lost.
   qt6-xdgdesktopportal-platformtheme

@@ -444,6 +444,35 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
             if destination in tray:
                 self.assertEqual(arguments[4:], ["", 0])
 
+    def test_2d_a_program_in_a_flatpak_sandbox_may_not_subscribe(self):
+        # The same call from the same bubblewrap sandbox, with and without
+        # the /.flatpak-info that Flatpak puts at the root it gives an app.
+        bus = self.session.session_bus().folder
+        subscribe = ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                     "/com/kestrelbay/Kestrelbay/FocusWatch", "--method", FOCUS_WATCH + ".Subscribe", "true"]
+
+        def from_sandbox(flatpak):
+            sandbox = ["bwrap", "--ro-bind", "/usr", "/usr", "--symlink", "usr/lib", "/lib", "--symlink",
+                       "usr/lib64", "/lib64", "--symlink", "usr/bin", "/bin", "--proc", "/proc", "--dev", "/dev",
+                       "--bind", bus, bus]
+            info, writer = os.pipe()
+            os.write(writer, b"[Application]\nname=org.example.Sandboxed\n")
+            os.close(writer)
+            try:
+                if flatpak:
+                    sandbox += ["--ro-bind-data", str(info), "/.flatpak-info"]
+                return subprocess.run(sandbox + subscribe, env=self.session.env(), pass_fds=(info,),
+                                      capture_output=True, text=True, timeout=60)
+            finally:
+                os.close(info)
+        outside = from_sandbox(flatpak=False)
+        self.assertEqual(outside.returncode, 0, outside.stderr)
+        self.assertIn(self.session.focused_title(), outside.stdout)
+        inside = from_sandbox(flatpak=True)
+        self.assertNotEqual(inside.returncode, 0, inside.stdout)
+        self.assertIn("AccessDenied", inside.stderr)
+        self.assertIn("sandboxed", inside.stderr)
+
     def test_3_a_window_closed_while_active(self):
         self.switch("Gamma", lines=["Gamma Viewer"])
         gamma = self.clients.pop()
