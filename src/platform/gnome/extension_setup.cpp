@@ -79,7 +79,8 @@ SetupProposal updateProposal() {
         "Update Kestrelbay's GNOME Shell extension?",
         whatItIs + " Its copy in " + folder +
             " comes from an older Kestrelbay, which this one cannot use. Kestrelbay will replace it with its "
-            "own. GNOME Shell loads extensions only when you log in, so you will then need to log out and log "
+            "own. GNOME Shell loads extensions only when you log in, so you will then need to log out and "
+            "log "
             "in once; until then Kestrelbay records nothing." +
             howToUndo,
         "Update",
@@ -277,8 +278,9 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     // copy the Shell names is on disk.
     const QString loadedFrom = details.value("path").toString();
     const QStringList listed = shellVersionsOf(details);
-    facts.shellCopyFits = !listed.isEmpty() ? listsMajor(listed, major)
-                                            : !loadedFrom.isEmpty() && copyFitsShell(loadedFrom.toStdString(), major);
+    facts.shellCopyFits = !listed.isEmpty()
+                              ? listsMajor(listed, major)
+                              : !loadedFrom.isEmpty() && copyFitsShell(loadedFrom.toStdString(), major);
 
     SetupResult result;
     const std::string uuid = extensionUuid;

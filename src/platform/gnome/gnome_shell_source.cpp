@@ -16,10 +16,13 @@ constexpr int resubscribeTries = 60;
 } // namespace
 
 std::optional<FocusReport> focusReportFrom(const QList<QVariant>& arguments, std::string& error) {
-    const auto isText = [&](int index) { return arguments.at(index).metaType() == QMetaType::fromType<QString>(); };
+    const auto isText = [&](int index) {
+        return arguments.at(index).metaType() == QMetaType::fromType<QString>();
+    };
     if (arguments.size() != 6 || !isText(0) || !isText(1) || !isText(2) || !isText(3) || !isText(4) ||
         arguments.at(5).metaType() != QMetaType::fromType<uint>()) {
-        error = "expected five texts and a pid (sssssu), got " + std::to_string(arguments.size()) + " values of other types";
+        error = "expected five texts and a pid (sssssu), got " + std::to_string(arguments.size()) +
+                " values of other types";
         return std::nullopt;
     }
     FocusReport report;
@@ -47,7 +50,8 @@ std::unique_ptr<GnomeShellSource> GnomeShellSource::start(QDBusConnection bus, s
 }
 
 QDBusMessage GnomeShellSource::subscribeCall() const {
-    QDBusMessage call = QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Subscribe");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Subscribe");
     call << windowDetails_;
     return call;
 }
@@ -71,7 +75,8 @@ std::optional<FocusReport> GnomeShellSource::subscribe(std::string& error) {
 
 GnomeShellSource::GnomeShellSource(QDBusConnection bus, std::ostream& warnings, bool windowDetails)
     : bus_(std::move(bus)), warnings_(warnings),
-      shellWatcher_(shellService, bus_, QDBusServiceWatcher::WatchForOwnerChange), windowDetails_(windowDetails) {
+      shellWatcher_(shellService, bus_, QDBusServiceWatcher::WatchForOwnerChange),
+      windowDetails_(windowDetails) {
     resubscribeTimer_.setInterval(resubscribeIntervalMs);
     connect(&resubscribeTimer_, &QTimer::timeout, this, &GnomeShellSource::resubscribe);
 }
@@ -82,11 +87,13 @@ GnomeShellSource::~GnomeShellSource() {
     bus_.disconnect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
                     SLOT(onExtensionStateChanged(QDBusMessage)));
     // Leaving the bus would do it too, but a watch may end long before its process.
-    bus_.send(QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Unsubscribe"));
+    bus_.send(
+        QDBusMessage::createMethodCall(shellService, focusWatchPath, focusWatchInterface, "Unsubscribe"));
 }
 
 bool GnomeShellSource::listen(std::string& error) {
-    connect(&shellWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &GnomeShellSource::onShellOwnerChanged);
+    connect(&shellWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &GnomeShellSource::onShellOwnerChanged);
     shellOwner_ = bus_.interface()->serviceOwner(shellService).value();
     if (shellOwner_.isEmpty()) {
         error = "GNOME Shell is not on the session bus (no owner of org.gnome.Shell)";
@@ -99,7 +106,8 @@ bool GnomeShellSource::listen(std::string& error) {
                       SLOT(onFocusChanged(QDBusMessage))) ||
         !bus_.connect(shellService, shellPath, extensionsInterface, "ExtensionStateChanged", this,
                       SLOT(onExtensionStateChanged(QDBusMessage)))) {
-        error = "cannot listen to GNOME Shell on the session bus: " + bus_.lastError().message().toStdString();
+        error =
+            "cannot listen to GNOME Shell on the session bus: " + bus_.lastError().message().toStdString();
         return false;
     }
     return true;
@@ -117,10 +125,11 @@ void GnomeShellSource::resubscribe() {
         return;
     if (++resubscribeTries_ > resubscribeTries) {
         resubscribeTimer_.stop();
-        warnings_ << "Kestrelbay: GNOME Shell came back without Kestrelbay's extension answering; no application "
-                     "switch is seen until it does. Check it with\n  gnome-extensions info "
-                  << extensionUuid << '\n'
-                  << std::flush;
+        warnings_
+            << "Kestrelbay: GNOME Shell came back without Kestrelbay's extension answering; no application "
+               "switch is seen until it does. Check it with\n  gnome-extensions info "
+            << extensionUuid << '\n'
+            << std::flush;
         return;
     }
     resubscribing_ = true;
@@ -135,8 +144,8 @@ void GnomeShellSource::resubscribe() {
         if (const std::optional<FocusReport> report = focusReportFrom(answer->reply().arguments(), malformed))
             activate(*report); // what came to the front while the Shell was away, if anything
         else
-            warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: " << malformed
-                      << '\n'
+            warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: "
+                      << malformed << '\n'
                       << std::flush;
     });
 }
@@ -159,7 +168,8 @@ void GnomeShellSource::onFocusChanged(const QDBusMessage& message) {
     if (const std::optional<FocusReport> report = focusReportFrom(message.arguments(), malformed))
         activate(*report);
     else
-        warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: " << malformed << '\n'
+        warnings_ << "Kestrelbay: ignored a focus report from GNOME Shell in an unknown form: " << malformed
+                  << '\n'
                   << std::flush;
 }
 
@@ -204,8 +214,10 @@ void GnomeShellSource::onExtensionStateChanged(const QDBusMessage& message) {
     const QVariantMap details = qdbus_cast<QVariantMap>(info.arguments().first());
     if (details.value("state").toInt() != static_cast<int>(ExtensionState::Enabled)) {
         pause("Kestrelbay: Kestrelbay's GNOME Shell extension (" + std::string(extensionUuid) +
-              ") was turned off, so Kestrelbay cannot see which application is active. Recording is paused, and "
-              "the events so far are kept; it goes on as soon as the extension is on again:\n  gnome-extensions "
+              ") was turned off, so Kestrelbay cannot see which application is active. Recording is paused, "
+              "and "
+              "the events so far are kept; it goes on as soon as the extension is on again:\n  "
+              "gnome-extensions "
               "enable " +
               std::string(extensionUuid));
         return;
@@ -231,7 +243,8 @@ void GnomeShellSource::onShellOwnerChanged(const QString&, const QString&, const
     shellOwner_ = newOwner;
     if (newOwner.isEmpty()) {
         resubscribeTimer_.stop();
-        warnings_ << "Kestrelbay: GNOME Shell left the session bus; waiting for it to come back\n" << std::flush;
+        warnings_ << "Kestrelbay: GNOME Shell left the session bus; waiting for it to come back\n"
+                  << std::flush;
     } else if (!isPaused()) {
         resubscribeSoon(); // while paused, the extension turned on again says when
     }

@@ -40,8 +40,8 @@ class GnomeShellSource final : public QObject, public ActivationSource, public O
     // and pids are asked for only with windowDetails (a watch; the tray needs
     // the application alone). Nothing, and a reason in error, when the Shell
     // cannot be reached.
-    static std::unique_ptr<GnomeShellSource> start(QDBusConnection bus, std::ostream& warnings, bool windowDetails,
-                                                   std::string& error);
+    static std::unique_ptr<GnomeShellSource> start(QDBusConnection bus, std::ostream& warnings,
+                                                   bool windowDetails, std::string& error);
     ~GnomeShellSource() override;
 
     OwnWindowRaiser* ownWindowRaiser() override { return this; }

@@ -44,21 +44,26 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"ShellMatch",
                    {"org.example.Editor.desktop", "Editor", "editor-bin", "", "notes.txt", pid},
                    RunningApplication{"Editor", "org.example.Editor", pid}},
-        NamingCase{"ShellMatchWithoutSuffix", {"org.example.Editor", "Editor", "", "", "", 0},
+        NamingCase{"ShellMatchWithoutSuffix",
+                   {"org.example.Editor", "Editor", "", "", "", 0},
                    RunningApplication{"Editor", "org.example.Editor"}},
         // The process is mutter's: given whenever it names one that can exist.
         // A window-backed app's id differs per window: the sandboxed id comes
         // before the window's class.
-        NamingCase{"WindowBackedSandboxed", {"window:12", "Tool", "tool", "org.example.Sandboxed", "", pid},
+        NamingCase{"WindowBackedSandboxed",
+                   {"window:12", "Tool", "tool", "org.example.Sandboxed", "", pid},
                    RunningApplication{"org.example.Sandboxed", "org.example.Sandboxed", pid}},
-        NamingCase{"WindowBackedClass", {"window:12", "Tool", "beta-tool", "", "", pid},
+        NamingCase{"WindowBackedClass",
+                   {"window:12", "Tool", "beta-tool", "", "", pid},
                    RunningApplication{"beta-tool", "beta-tool", pid}},
-        NamingCase{"OnlyThePid", {"window:3", "", "", "", "untitled", pid},
+        NamingCase{"OnlyThePid",
+                   {"window:3", "", "", "", "untitled", pid},
                    RunningApplication{ownProcessName(), std::nullopt, pid}},
         NamingCase{"NoWindow", {"", "", "", "", "", 0}, std::nullopt},
         NamingCase{"GonePid", {"", "", "", "", "", 1u << 23}, std::nullopt},
         // Texts from other programs are cleaned: no line break reaches a record.
-        NamingCase{"UnsafeName", {"org.example.Bad.desktop", "Bad\nName", "", "", "", 0},
+        NamingCase{"UnsafeName",
+                   {"org.example.Bad.desktop", "Bad\nName", "", "", "", 0},
                    RunningApplication{"Bad\uFFFDName", "org.example.Bad"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
@@ -86,7 +91,9 @@ struct PlanCase {
 
 class SetupPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(SetupPlanTest, DecidesWhatToDoAboutTheExtension) { EXPECT_EQ(planSetup(GetParam().facts), GetParam().expected); }
+TEST_P(SetupPlanTest, DecidesWhatToDoAboutTheExtension) {
+    EXPECT_EQ(planSetup(GetParam().facts), GetParam().expected);
+}
 
 using enum ExtensionState;
 using enum SetupAction;
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The copy made for this Shell is installed, but the running Shell
         // judged the older one it found at login: the login is still to come,
         // and nothing is installed again.
-        PlanCase{"InstalledForThisShellLoginPending", {OutOfDate, true, false, false, true, false},
+        PlanCase{"InstalledForThisShellLoginPending",
+                 {OutOfDate, true, false, false, true, false},
                  InstallForLogin},
         // The Shell judged the copy made for it and refused it: another login
         // would end the same way, so no second one is asked for.
@@ -128,9 +136,9 @@ struct ListsCase {
 };
 
 TEST(ExtensionMetadata, NamesAMajorVersionWithOrWithoutItsMinor) {
-    for (const ListsCase& c : {ListsCase{{"45", "50"}, 50, true}, ListsCase{{"50.1"}, 50, true},
-                               ListsCase{{"5"}, 50, false}, ListsCase{{"500"}, 50, false},
-                               ListsCase{{"49"}, 50, false}, ListsCase{{}, 50, false}})
+    for (const ListsCase& c :
+         {ListsCase{{"45", "50"}, 50, true}, ListsCase{{"50.1"}, 50, true}, ListsCase{{"5"}, 50, false},
+          ListsCase{{"500"}, 50, false}, ListsCase{{"49"}, 50, false}, ListsCase{{}, 50, false}})
         EXPECT_EQ(listsMajor(c.versions, c.major), c.lists)
             << c.versions.join(",").toStdString() << " " << c.major;
 }
@@ -154,7 +162,9 @@ class UserCopyTest : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(root); }
 
     void ship(const std::string& metadata) { std::ofstream(shipped / "metadata.json") << metadata; }
-    std::filesystem::path userCopy() const { return root / "data" / "gnome-shell" / "extensions" / extensionUuid; }
+    std::filesystem::path userCopy() const {
+        return root / "data" / "gnome-shell" / "extensions" / extensionUuid;
+    }
 
     std::filesystem::path root;
     std::filesystem::path shipped;
@@ -205,13 +215,14 @@ TEST_F(UserCopyTest, TellsACopyFromAnOlderKestrelbay) {
         const char* userMetadata; // nothing: no copy
         bool older;
     };
-    for (const Case& c : {Case{nullptr, false},
-                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "shell-version": ["45"]})", true},
-                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 1})", true},
-                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 2})", false},
-                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 3})", false},
-                          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": "2"})", false},
-                          Case{R"({"uuid": "someone@else.org"})", false}, Case{"not json", false}}) {
+    for (const Case& c :
+         {Case{nullptr, false},
+          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "shell-version": ["45"]})", true},
+          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 1})", true},
+          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 2})", false},
+          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": 3})", false},
+          Case{R"({"uuid": "kestrelbay@kestrelbay.com", "kestrelbay-interface": "2"})", false},
+          Case{R"({"uuid": "someone@else.org"})", false}, Case{"not json", false}}) {
         std::filesystem::remove_all(userCopy());
         if (c.userMetadata) {
             std::filesystem::create_directories(userCopy());
