@@ -11,20 +11,22 @@
 //   - every call is answered once; a subscriber gone from the bus is forgotten;
 //   - turned off, the extension holds no handler, name watch or export.
 //
-// usage: gjs focus_watch_subscribers.js FOCUS_WATCH_JS [SEQUENCES [FIRST_SEED]]
-// A failure prints the seed and the steps that led to it.
+// usage: gjs focus_watch_subscribers.js FOCUS_WATCH_JS [SEQUENCES [FIRST]]
+// Sequence n is the same on every run; a failure prints n and the steps
+// that led to it.
 'use strict';
 
 const {GLib} = imports.gi;
 
-const [sourcePath, sequencesArg = '300', firstSeedArg = '1'] = ARGV;
+const [sourcePath, sequencesArg = '300', firstArg = '1'] = ARGV;
 const STEPS = 120;
 const MAX_SUBSCRIBERS = 16;
 
-function mulberry32(seed) {
+// mulberry32: a small generator whose numbers follow from where it starts.
+function mulberry32(state) {
     return () => {
-        seed = (seed + 0x6D2B79F5) | 0;
-        let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+        state = (state + 0x6D2B79F5) | 0;
+        let t = Math.imul(state ^ (state >>> 15), 1 | state);
         t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
         return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
     };
@@ -216,8 +218,8 @@ function expectedReport(window, details) {
     return [full[0], full[1], full[2], full[3], '', named ? 0 : full[5]];
 }
 
-function runSequence(seed) {
-    const world = new World(mulberry32(seed));
+function runSequence(number) {
+    const world = new World(mulberry32(number));
     try {
         playSequence(world);
     } catch (e) {
@@ -353,15 +355,15 @@ function playSequence(world) {
 }
 
 const sequences = Number(sequencesArg);
-const firstSeed = Number(firstSeedArg);
+const first = Number(firstArg);
 const started = GLib.get_monotonic_time();
-for (let seed = firstSeed; seed < firstSeed + sequences; ++seed) {
+for (let number = first; number < first + sequences; ++number) {
     try {
-        runSequence(seed);
+        runSequence(number);
     } catch (e) {
-        printerr(`seed ${seed}: ${e.message}\n${e.stack}\n${(e.steps || []).join('\n')}`);
+        printerr(`sequence ${number}: ${e.message}\n${e.stack}\n${(e.steps || []).join('\n')}`);
         imports.system.exit(1);
     }
 }
-print(`${sequences} sequences of ${STEPS} steps from seed ${firstSeed}: no finding ` +
+print(`${sequences} sequences of ${STEPS} steps from number ${first}: no finding ` +
       `(${((GLib.get_monotonic_time() - started) / 1e6).toFixed(1)} s)`);
