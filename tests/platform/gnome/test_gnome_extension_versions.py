@@ -36,9 +36,14 @@ def extension_source(binary, legacy):
     raise AssertionError("no %s extension beside the binary in %s" % ("legacy" if legacy else "ES module", share))
 
 
-class ExtensionVersions(ShellCases, unittest.TestCase):
+class ShellPerCase(ShellCases):
+    """Cases that each have a private session of their own, and stop every
+    Kestrelbay and client they started."""
+
+    session_name = "gnome"
+
     def setUp(self):
-        self.session = GnomeShellSession().start_buses()
+        self.session = GnomeShellSession(self.session_name).start_buses()
         self.clients, self.running = [], []
 
     def tearDown(self):
@@ -62,6 +67,8 @@ class ExtensionVersions(ShellCases, unittest.TestCase):
         self.session.stop_shell()
         shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
 
+
+class ExtensionVersions(ShellPerCase, unittest.TestCase):
     def test_a_gnome_newer_than_any_listed_needs_one_login(self):
         self.session.write_shell_settings()
         self.session.start_shell()

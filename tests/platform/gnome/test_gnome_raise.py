@@ -7,44 +7,33 @@ window becoming active is a switch to "Kestrelbay".
 Usage: test_gnome_raise.py <kestrelbay binary> <wayland_test_client binary>"""
 
 import os
-import shutil
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
-from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
-from test_gnome_extension_versions import extension_source  # noqa: E402
-from test_gnome_shell import UUID, Client, Kestrelbay, ShellCases  # noqa: E402
+from gnome_shell_session import PATIENCE  # noqa: E402
+from test_gnome_extension_versions import ShellPerCase  # noqa: E402
+from test_gnome_shell import UUID, Client  # noqa: E402
 from waiting import wait_for  # noqa: E402
 
 BINARY = None
 BROUGHT_FORWARD = "Kestrelbay is already running; its events window was brought to the front.\n"
 
 
-class RaiseOnGnome(ShellCases, unittest.TestCase):
+class RaiseOnGnome(ShellPerCase, unittest.TestCase):
+    session_name = "gnome-raise"
+
     def setUp(self):
-        self.session = GnomeShellSession("gnome-raise").start_buses()
-        self.clients, self.running = [], []
+        super().setUp()
         # Our extension, as after the login that follows Kestrelbay's first start.
-        self.session.write_shell_settings(**{"enabled-extensions": "['%s']" % UUID})
-        self.session.start_shell()
-        major = self.session.shell_major()
-        self.session.stop_shell()
-        shutil.copytree(extension_source(BINARY, legacy=major < 45), self.user_copy())
+        self.copy_enabled_before_the_shell_starts()
         applications = os.path.join(self.session.dirs["data"], "applications")
         os.makedirs(applications)
         with open(os.path.join(applications, "com.kestrelbay.Kestrelbay.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Kestrelbay\nExec=true\n")
         self.session.start_shell()
         self.assertEqual(self.session.extension_state(UUID), 1.0)
-
-    def tearDown(self):
-        for kestrelbay in self.running:
-            kestrelbay.stop()
-        for client in self.clients:
-            client.stop()
-        self.session.stop()
 
     def next_switch(self, kestrelbay, seen, name):
         """Waits for Kestrelbay's next line and checks that it is a switch to name."""
@@ -67,8 +56,7 @@ class RaiseOnGnome(ShellCases, unittest.TestCase):
         self.clients.append(Client(self.session, "alpha-tool", "Alpha"))
         self.session.activate("Alpha")
         panel = self.session.session_bus().start_panel()
-        kestrelbay = Kestrelbay(self.session, "wayland", BINARY)
-        self.running.append(kestrelbay)
+        kestrelbay = self.start("wayland")
         wait_for(lambda: kestrelbay.output.lines(), PATIENCE, "monitoring to start")
         self.assertEqual(kestrelbay.output.lines()[0], "Kestrelbay: Monitoring started", kestrelbay.stderr())
         seen = 1
