@@ -297,7 +297,8 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         kestrelbay = Kestrelbay(self.session, "wayland")
         # Closing the question is its Cancel, as Escape is.
         self.close_alert(kestrelbay)
-        self.assertEqual(kestrelbay.wait_exit(), DECLINED_STATUS)
+        # Its errors say why it ended otherwise (a sanitizer's report, say).
+        self.assertEqual(kestrelbay.wait_exit(), DECLINED_STATUS, kestrelbay.stderr())
         self.assertEqual(kestrelbay.output.lines(), [])
         errors = kestrelbay.stderr()
         self.assertIn("Nothing was changed in GNOME", errors)
