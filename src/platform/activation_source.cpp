@@ -22,7 +22,8 @@ void ActivationSource::run(Handlers handlers) {
         deliver(notification);
     }
     if (lostMessage_) {
-        lose(*lostMessage_);
+        // A copy: lose() forgets the held message before it tells it.
+        lose(std::string(*lostMessage_));
         return;
     }
     if (pausedMessage_ && handlers_.paused)

@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "observe; publish a; lose first; lose second; run",
                    {"1:a", "lost:first"}},
         SourceCase{"LossIsToldOnce", "observe; run; lose first; lose second", {"lost:first"}},
+        // Longer than a string keeps inside itself: told from its own copy.
+        SourceCase{"ALongLossBeforeRunIsToldWhole",
+                   "lose the-compositor-closed-the-connection; run",
+                   {"lost:the-compositor-closed-the-connection"}},
         // A pause is told once until the source resumes; one from before run
         // is told at run.
         SourceCase{"PauseIsToldOncePerPause",
