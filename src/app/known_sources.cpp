@@ -75,23 +75,11 @@ bool isPlasmaWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("KDE");
 }
 
-// A watch loads a script of its own beside the tray's: its plugin name holds
-// the watch's unique bus name, which no other instance has.
-QString watchPluginName(const QDBusConnection& bus) {
-    QString name = QStringLiteral("kestrelbay_watch_") + bus.baseService();
-    for (QChar& c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
-    return name;
-}
-
 std::unique_ptr<ActivationSource> startKWin(const SourceContext& context, std::string& error) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
     KWinActivationSource::Options options;
-    if (context.besideTray)
-        options.pluginName = watchPluginName(bus);
-    return KWinActivationSource::start(bus, context.session.runtimeDirectory, context.warnings, error,
-                                       std::move(options));
+    options.besideTray = context.besideTray;
+    return KWinActivationSource::start(QDBusConnection::sessionBus(), context.session.runtimeDirectory,
+                                       context.warnings, error, std::move(options));
 }
 
 bool isGnomeWayland(const SessionEnvironment& session) {
