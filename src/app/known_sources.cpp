@@ -27,29 +27,6 @@ std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::st
                                         error);
 }
 
-// The Wayland protocols that tell which window is active, in order of
-// preference: the first the compositor advertises is the one used.
-struct ToplevelProtocol {
-    const char* name;
-    bool (*isOffered)(const WaylandConnection& connection);
-    std::unique_ptr<ActivationSource> (*start)(std::unique_ptr<WaylandConnection> connection,
-                                               const SourceContext& context, std::string& error);
-};
-
-constexpr std::array<ToplevelProtocol, 2> toplevelProtocols{{
-    {WlrootsActivationSource::protocol, WlrootsActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings,
-                                               error);
-     }},
-    {CosmicActivationSource::protocol, CosmicActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return CosmicActivationSource::start(std::move(connection), context.poller, error);
-     }},
-}};
-
 // One connection and one registry roundtrip tell which protocol the
 // compositor offers; the source of that protocol goes on on the same connection.
 std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& context, std::string& error) {
@@ -62,12 +39,13 @@ std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& con
         WaylandConnection::connect(context.session.waylandDisplay.c_str(), error);
     if (!connection)
         return nullptr;
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        if (protocol.isOffered(*connection))
-            return protocol.start(std::move(connection), context, error);
-    error = "the compositor offers none of the protocols looked for:";
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        error += std::string(&protocol == &toplevelProtocols.front() ? " " : "; ") + protocol.name;
+    // In order of preference: the first the compositor advertises is the one used.
+    if (WlrootsActivationSource::isOffered(*connection))
+        return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings, error);
+    if (CosmicActivationSource::isOffered(*connection))
+        return CosmicActivationSource::start(std::move(connection), context.poller, error);
+    error = std::string("the compositor offers none of the protocols looked for: ") +
+            WlrootsActivationSource::protocol + "; " + CosmicActivationSource::protocol;
     return nullptr;
 }
 

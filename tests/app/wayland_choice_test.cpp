@@ -47,9 +47,9 @@ TEST_P(WaylandChoiceTest, TakesTheFirstProtocolTheCompositorOffers) {
         EXPECT_EQ(choice.source, nullptr);
         EXPECT_EQ(choice.exitStatus, 2);
         EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
-        EXPECT_THAT(choice.message, HasSubstr("the compositor offers none of the protocols looked for"));
-        EXPECT_THAT(choice.message, HasSubstr(WlrootsActivationSource::protocol));
-        EXPECT_THAT(choice.message, HasSubstr(CosmicActivationSource::protocol));
+        EXPECT_THAT(choice.message, HasSubstr("the compositor offers none of the protocols looked for: " +
+                                              std::string(WlrootsActivationSource::protocol) + "; " +
+                                              CosmicActivationSource::protocol));
         break;
     }
 }
