@@ -7,6 +7,7 @@
 #include "app/quit_on_signals.h"
 #include "app/single_instance.h"
 #include "app/source_choice.h"
+#include "app/source_run.h"
 #include "app/watch_mode.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
@@ -69,23 +70,24 @@ int main(int argc, char* argv[]) {
     }
 
     QtSocketPoller poller;
+    QtDialogs dialogs;
+    const auto ask = [&dialogs](const SourceQuestion& question) { return askInAlert(dialogs, question); };
     SourceChoice choice =
-        chooseSource(SourceContext{session, std::cerr, poller}, knownSources(), makeApplication);
-    if (!choice.source) {
-        std::cerr << choice.message << std::flush;
-        return gui.endBeforeLoop(choice.exitStatus);
-    }
+        chooseSource(SourceContext{session, std::cerr, poller, false, ask}, knownSources(), makeApplication);
+    StartedSource* const started = std::get_if<StartedSource>(&choice);
+    if (!started)
+        return gui.endBeforeLoop(tellNoSource(choice, std::cerr, gui.made() ? &dialogs : nullptr));
     gui.make();
 
     SystemClock clock;
     IcuDateFormatting dates;
-    QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     QtTrayHosts trayHosts;
     // Outlives the controller, which app.reset() below ends first.
-    const std::unique_ptr<StatusPanel> panel = choice.statusPanel ? choice.statusPanel(std::cerr) : nullptr;
-    app = std::make_unique<ParvaneApp>(PlatformServices{*choice.source, clock, dates, dialogs, fileOpener,
+    const std::unique_ptr<StatusPanel> panel =
+        started->statusPanel ? started->statusPanel(std::cerr) : nullptr;
+    app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, dialogs, fileOpener,
                                                         std::cout, loginItem, trayHosts, panel.get()});
     quitOnSignals.endEventLoopOnSignal();
     bool lost = false;
@@ -94,7 +96,7 @@ int main(int argc, char* argv[]) {
     // the tray or a panel none does, so the start is over now.
     if (controller.reach() != SimpleMenuBarController::Reach::Window)
         useLaunchToken(LaunchToken{QString(), launch.startupId});
-    choice.source->run({
+    started->source->run({
         // Only a desktop that is gone ends the process: the session is over.
         [&lost, &displayLoss](const std::string& message) {
             displayLoss.report(message);
@@ -117,7 +119,7 @@ int main(int argc, char* argv[]) {
     // up what it set up in the desktop (a KWin script), then the instance's
     // name and lock are given back.
     app.reset();
-    choice.source.reset();
+    started->source.reset();
     instance.reset();
     quitOnSignals.stop();
     return gui.endAfterLoop(status);

@@ -1,10 +1,13 @@
 #include "app/watch_mode.h"
 
 #include "app/source_choice.h"
+#include "app/source_run.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_socket_poller.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -18,20 +21,22 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
     const SessionEnvironment session = SessionEnvironment::fromProcess();
 
     QtSocketPoller poller;
+    const auto ask = [](const SourceQuestion& question) {
+        return askInTerminal(STDIN_FILENO, std::cerr, question);
+    };
     SourceChoice choice =
-        chooseSource(SourceContext{session, std::cerr, poller, true}, knownSources(), [] {});
-    if (!choice.source) {
-        std::cerr << choice.message << std::flush;
-        return choice.exitStatus;
-    }
+        chooseSource(SourceContext{session, std::cerr, poller, true, ask}, knownSources(), [] {});
+    StartedSource* const started = std::get_if<StartedSource>(&choice);
+    if (!started)
+        return tellNoSource(choice, std::cerr, nullptr);
 
     SystemClock clock;
     const ProcessInspector processes;
     // A reader that went away (`kestrelbay --watch | head`) ends the watch.
-    auto watch = std::make_unique<ActivationWatch>(*choice.source, clock, processes, std::cout, format,
+    auto watch = std::make_unique<ActivationWatch>(*started->source, clock, processes, std::cout, format,
                                                    [] { QCoreApplication::exit(0); });
     bool lost = false;
-    choice.source->run(
+    started->source->run(
         ActivationSource::Handlers{[&lost](const std::string& message) {
                                        std::cerr << message << std::endl;
                                        lost = true;
@@ -41,7 +46,7 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
                                    [](const std::string& message) { std::cerr << message << std::endl; }});
     if (lost)
         return 1;
-    std::cerr << "Kestrelbay: watching application switches (" << choice.name << "); Ctrl+C ends\n"
+    std::cerr << "Kestrelbay: watching application switches (" << started->name << "); Ctrl+C ends\n"
               << std::flush;
     // A signal caught since main began ends the loop as soon as it runs.
     quitOnSignals.endEventLoopOnSignal();
@@ -50,7 +55,7 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
     // the application still runs: it may unload what it left in the desktop
     // (a KWin script) over the bus.
     watch.reset();
-    choice.source.reset();
+    started->source.reset();
     quitOnSignals.stop();
     return status;
 }
