@@ -2,6 +2,7 @@
 
 #include "app/terminal_question.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace kestrelbay {
@@ -44,6 +45,39 @@ int tellNoSource(const SourceChoice& choice, std::ostream& errors, Dialogs* dial
                                 AlertStyle::Warning,
                                 {}});
     return needed.exitStatus;
+}
+
+int runSource(std::unique_ptr<ActivationSource> source, std::ostream& errors, const SourceFront& front) {
+    bool lost = false;
+    source->run({
+        [&lost, &front](const std::string& message) {
+            front.lost(message);
+            lost = true;
+            QCoreApplication::exit(1);
+        },
+        // The record and what shows it stay while the source tries again.
+        [&errors, &front](const std::string& message) {
+            errors << message << std::endl;
+            if (front.paused)
+                front.paused(message);
+        },
+        [&errors, &front](const std::string& message) {
+            errors << message << std::endl;
+            if (front.resumed)
+                front.resumed(message);
+        },
+    });
+    int status = 1;
+    // exit() does nothing before the loop runs, so a source lost at once ends here.
+    if (!lost) {
+        if (front.running)
+            front.running();
+        status = QCoreApplication::exec();
+    }
+    if (front.stopObserving)
+        front.stopObserving();
+    source.reset();
+    return status;
 }
 
 } // namespace kestrelbay

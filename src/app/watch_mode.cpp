@@ -35,27 +35,20 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
     // A reader that went away (`kestrelbay --watch | head`) ends the watch.
     auto watch = std::make_unique<ActivationWatch>(*started->source, clock, processes, std::cout, format,
                                                    [] { QCoreApplication::exit(0); });
-    bool lost = false;
-    started->source->run(
-        ActivationSource::Handlers{[&lost](const std::string& message) {
-                                       std::cerr << message << std::endl;
-                                       lost = true;
-                                       QCoreApplication::exit(1);
-                                   },
-                                   [](const std::string& message) { std::cerr << message << std::endl; },
-                                   [](const std::string& message) { std::cerr << message << std::endl; }});
-    if (lost)
-        return 1;
-    std::cerr << "Kestrelbay: watching application switches (" << started->name << "); Ctrl+C ends\n"
-              << std::flush;
-    // A signal caught since main began ends the loop as soon as it runs.
-    quitOnSignals.endEventLoopOnSignal();
-    const int status = QCoreApplication::exec();
-    // The watch observes the source, so it goes first; the source goes while
-    // the application still runs: it may unload what it left in the desktop
-    // (a KWin script) over the bus.
-    watch.reset();
-    started->source.reset();
+    const SourceFront front{
+        .lost = [](const std::string& message) { std::cerr << message << std::endl; },
+        .running =
+            [&started, &quitOnSignals] {
+                std::cerr << "Kestrelbay: watching application switches (" << started->name
+                          << "); Ctrl+C ends\n"
+                          << std::flush;
+                // A signal caught since main began ends the loop as soon as it runs.
+                quitOnSignals.endEventLoopOnSignal();
+            },
+        // The watch observes the source, so it goes first.
+        .stopObserving = [&watch] { watch.reset(); },
+    };
+    const int status = runSource(std::move(started->source), std::cerr, front);
     quitOnSignals.stop();
     return status;
 }

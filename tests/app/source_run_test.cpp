@@ -1,7 +1,11 @@
-// How the tray and the watch ask the user, and tell them why no source runs.
+// The one startup path of the tray and the watch: how they ask and tell the
+// user when no source runs, and a source's run from run() to its end.
 #include "app/source_run.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_dialogs.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 namespace kestrelbay {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const SourceQuestion install{"Install the extension?", "It is copied into your folder.", "Install"};
@@ -95,6 +100,80 @@ INSTANTIATE_TEST_SUITE_P(
         TellCase{"NeedsUserInTheWatch", UserNeeded{"Log out and in", "GNOME loads it at login."}, false,
                  toldUser, false, 3}),
     [](const auto& param) { return std::string(param.param.label); });
+
+// A source the test drives, which says when it ends.
+class DrivenSource final : public ActivationSource {
+  public:
+    explicit DrivenSource(std::vector<std::string>& events) : events_(events) {}
+    ~DrivenSource() override { events_.push_back("source ended"); }
+    using ActivationSource::lose;
+    using ActivationSource::pause;
+    using ActivationSource::resume;
+
+  private:
+    std::vector<std::string>& events_;
+};
+
+class RunSourceTest : public ::testing::Test {
+  protected:
+    SourceFront front() {
+        return SourceFront{
+            .lost = [this](const std::string& message) { events.push_back("lost: " + message); },
+            .paused = [this](const std::string& message) { events.push_back("paused: " + message); },
+            .resumed = [this](const std::string& message) { events.push_back("resumed: " + message); },
+            .running = [this] { events.push_back("running"); },
+            .stopObserving = [this] { events.push_back("observers ended"); },
+        };
+    }
+
+    std::vector<std::string> events;
+    std::ostringstream errors;
+};
+
+TEST_F(RunSourceTest, EndsWithOneWithoutTheLoopWhenTheDesktopIsGoneAtOnce) {
+    auto source = std::make_unique<DrivenSource>(events);
+    source->lose("Kestrelbay: the display is gone");
+    EXPECT_EQ(runSource(std::move(source), errors, front()), 1);
+    EXPECT_THAT(events,
+                ElementsAre("lost: Kestrelbay: the display is gone", "observers ended", "source ended"));
+}
+
+TEST_F(RunSourceTest, RunsUntilTheLoopEndsAndTellsPausesOnTheWay) {
+    auto source = std::make_unique<DrivenSource>(events);
+    DrivenSource& driven = *source;
+    SourceFront running = front();
+    running.running = [&] {
+        events.push_back("running");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&driven] {
+                driven.pause("Kestrelbay: paused");
+                driven.resume("Kestrelbay: watching again");
+                QCoreApplication::exit(7);
+            },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(runSource(std::move(source), errors, running), 7);
+    EXPECT_THAT(events,
+                ElementsAre("running", "paused: Kestrelbay: paused", "resumed: Kestrelbay: watching again",
+                            "observers ended", "source ended"));
+    EXPECT_EQ(errors.str(), "Kestrelbay: paused\nKestrelbay: watching again\n");
+}
+
+TEST_F(RunSourceTest, EndsTheLoopWithOneWhenTheDesktopGoesWhileItRuns) {
+    auto source = std::make_unique<DrivenSource>(events);
+    DrivenSource& driven = *source;
+    SourceFront running = front();
+    running.running = [&] {
+        events.push_back("running");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&driven] { driven.lose("Kestrelbay: the display is gone"); },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(runSource(std::move(source), errors, running), 1);
+    EXPECT_THAT(events, ElementsAre("running", "lost: Kestrelbay: the display is gone", "observers ended",
+                                    "source ended"));
+}
 
 } // namespace
 } // namespace kestrelbay
