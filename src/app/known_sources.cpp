@@ -1,17 +1,13 @@
 #include "app/source_choice.h"
-#include "app/terminal_question.h"
 #include "platform/cosmic/cosmic_activation_source.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
 #include "platform/gnome/gnome_status_panel.h"
 #include "platform/kwin/kwin_activation_source.h"
-#include "platform/qt/qt_dialogs.h"
 #include "platform/wlroots/wlroots_activation_source.h"
 #include "platform/x11/x11_activation_source.h"
 
 #include <QDBusConnection>
-
-#include <unistd.h>
 
 #include <array>
 
@@ -27,29 +23,6 @@ std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::st
                                         error);
 }
 
-// The Wayland protocols that tell which window is active, in order of
-// preference: the first the compositor advertises is the one used.
-struct ToplevelProtocol {
-    const char* name;
-    bool (*isOffered)(const WaylandConnection& connection);
-    std::unique_ptr<ActivationSource> (*start)(std::unique_ptr<WaylandConnection> connection,
-                                               const SourceContext& context, std::string& error);
-};
-
-constexpr std::array<ToplevelProtocol, 2> toplevelProtocols{{
-    {WlrootsActivationSource::protocol, WlrootsActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings,
-                                               error);
-     }},
-    {CosmicActivationSource::protocol, CosmicActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return CosmicActivationSource::start(std::move(connection), context.poller, error);
-     }},
-}};
-
 // One connection and one registry roundtrip tell which protocol the
 // compositor offers; the source of that protocol goes on on the same connection.
 std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& context, std::string& error) {
@@ -62,12 +35,13 @@ std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& con
         WaylandConnection::connect(context.session.waylandDisplay.c_str(), error);
     if (!connection)
         return nullptr;
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        if (protocol.isOffered(*connection))
-            return protocol.start(std::move(connection), context, error);
-    error = "the compositor offers none of the protocols looked for:";
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        error += std::string(&protocol == &toplevelProtocols.front() ? " " : "; ") + protocol.name;
+    // In order of preference: the first the compositor advertises is the one used.
+    if (WlrootsActivationSource::isOffered(*connection))
+        return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings, error);
+    if (CosmicActivationSource::isOffered(*connection))
+        return CosmicActivationSource::start(std::move(connection), context.poller, error);
+    error = std::string("the compositor offers none of the protocols looked for: ") +
+            WlrootsActivationSource::protocol + "; " + CosmicActivationSource::protocol;
     return nullptr;
 }
 
@@ -75,82 +49,37 @@ bool isPlasmaWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("KDE");
 }
 
-// A watch loads a script of its own beside the tray's: its plugin name holds
-// the watch's unique bus name, which no other instance has.
-QString watchPluginName(const QDBusConnection& bus) {
-    QString name = QStringLiteral("kestrelbay_watch_") + bus.baseService();
-    for (QChar& c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
-    return name;
-}
-
 std::unique_ptr<ActivationSource> startKWin(const SourceContext& context, std::string& error) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
     KWinActivationSource::Options options;
-    if (context.besideTray)
-        options.pluginName = watchPluginName(bus);
-    return KWinActivationSource::start(bus, context.session.runtimeDirectory, context.warnings, error,
-                                       std::move(options));
+    options.besideTray = context.besideTray;
+    return KWinActivationSource::start(QDBusConnection::sessionBus(), context.session.runtimeDirectory,
+                                       context.warnings, error, std::move(options));
 }
 
 bool isGnomeWayland(const SessionEnvironment& session) {
     return session.isWayland() && session.desktopIs("GNOME");
 }
 
-// A watch asks on its terminal; with nobody there it changes nothing.
-bool askInTerminal(std::ostream& out, const gnome::SetupProposal& proposal) {
-    const std::string question =
-        "Kestrelbay: " + proposal.title + "\n" + proposal.details + "\n" + proposal.accept + "? [y/N] ";
-    switch (askOnTerminal(STDIN_FILENO, out, question)) {
-    case TerminalAnswer::Yes:
-        return true;
-    case TerminalAnswer::No:
-        return false;
-    case TerminalAnswer::NoTerminal:
-        break;
-    }
-    out << "Kestrelbay: " << proposal.title << '\n'
-        << proposal.details << "\nStandard input is not a terminal, so nobody was asked.\n"
-        << std::flush;
-    return false;
-}
-
-bool askInAlert(const gnome::SetupProposal& proposal) {
-    QtDialogs dialogs;
-    // The last button is what Escape and closing the alert choose: the one that changes nothing.
-    return dialogs.runAlert(Alert{QString::fromStdString(proposal.title),
-                                  QString::fromStdString(proposal.details),
-                                  AlertStyle::Informational,
-                                  {QString::fromStdString(proposal.accept), QStringLiteral("Cancel")}}) ==
-           Dialogs::firstButton;
-}
-
 // Our Shell extension must be active first; when it is not, the user is
 // asked before anything changes in their GNOME, hears what was done and
 // what is left for them, and Kestrelbay records nothing.
-std::unique_ptr<ActivationSource> startGnomeShell(const SourceContext& context, std::string& error) {
+SourceStart startGnomeShell(const SourceContext& context, std::string& error) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const gnome::AskUser ask = [&context](const gnome::SetupProposal& proposal) {
-        return context.besideTray ? askInTerminal(context.warnings, proposal) : askInAlert(proposal);
+        return context.ask && context.ask(SourceQuestion{proposal.title, proposal.details, proposal.accept});
     };
     const std::optional<gnome::SetupResult> setup =
         gnome::ensureExtensionActive(bus, gnome::ExtensionFiles::besideExecutable(), ask, error);
     if (!setup)
-        return nullptr;
+        return std::unique_ptr<ActivationSource>();
     if (!setup->ready) {
-        context.warnings << "Kestrelbay: " << setup->title << '\n' << setup->details << '\n' << std::flush;
-        // The user has just answered; a second alert would only repeat the answer.
         if (setup->declined)
-            throw SourceNeedsUser(setup->title, sourceDeclinedStatus);
-        if (context.besideTray)
-            throw SourceNeedsUser(setup->title);
-        QtDialogs dialogs;
-        dialogs.runAlert(Alert{QString::fromStdString(setup->title),
-                               QString::fromStdString(setup->details),
-                               AlertStyle::Warning,
-                               {}});
-        throw SourceNeedsUser(setup->title, setup->shellRefuses ? sourceRefusedStatus : sourceNeedsUserStatus);
+            return UserNeeded{setup->title, setup->details, sourceDeclinedStatus, true};
+        // A watch's status does not tell a Shell that refuses us from one
+        // that waits for a login: its standard error says which.
+        const bool refused = setup->shellRefuses && !context.besideTray;
+        return UserNeeded{setup->title, setup->details,
+                          refused ? sourceRefusedStatus : sourceNeedsUserStatus};
     }
     // Window titles and pids are for a watch to print; the tray records applications.
     return gnome::GnomeShellSource::start(bus, context.warnings, context.besideTray, error);

@@ -7,6 +7,7 @@
 #include "app/quit_on_signals.h"
 #include "app/single_instance.h"
 #include "app/source_choice.h"
+#include "app/source_run.h"
 #include "app/watch_mode.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
@@ -69,55 +70,48 @@ int main(int argc, char* argv[]) {
     }
 
     QtSocketPoller poller;
+    QtDialogs dialogs;
+    const auto ask = [&dialogs](const SourceQuestion& question) { return askInAlert(dialogs, question); };
     SourceChoice choice =
-        chooseSource(SourceContext{session, std::cerr, poller}, knownSources(), makeApplication);
-    if (!choice.source) {
-        std::cerr << choice.message << std::flush;
-        return gui.endBeforeLoop(choice.exitStatus);
-    }
+        chooseSource(SourceContext{session, std::cerr, poller, false, ask}, knownSources(), makeApplication);
+    StartedSource* const started = std::get_if<StartedSource>(&choice);
+    if (!started)
+        return gui.endBeforeLoop(tellNoSource(choice, std::cerr, gui.made() ? &dialogs : nullptr));
     gui.make();
 
     SystemClock clock;
     IcuDateFormatting dates;
-    QtDialogs dialogs;
     QtFileOpener fileOpener;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     QtTrayHosts trayHosts;
-    // Outlives the controller, which app.reset() below ends first.
-    const std::unique_ptr<StatusPanel> panel = choice.statusPanel ? choice.statusPanel(std::cerr) : nullptr;
-    app = std::make_unique<ParvaneApp>(PlatformServices{*choice.source, clock, dates, dialogs, fileOpener,
+    // Outlives the controller, which runSource below ends first.
+    const std::unique_ptr<StatusPanel> panel =
+        started->statusPanel ? started->statusPanel(std::cerr) : nullptr;
+    app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, dialogs, fileOpener,
                                                         std::cout, loginItem, trayHosts, panel.get()});
-    quitOnSignals.endEventLoopOnSignal();
-    bool lost = false;
     SimpleMenuBarController& controller = *app->menuBarController;
     // The launcher shows that we start until a window of ours appears; in
     // the tray or a panel none does, so the start is over now.
     if (controller.reach() != SimpleMenuBarController::Reach::Window)
         useLaunchToken(LaunchToken{QString(), launch.startupId});
-    choice.source->run({
+    const SourceFront front{
         // Only a desktop that is gone ends the process: the session is over.
-        [&lost, &displayLoss](const std::string& message) {
-            displayLoss.report(message);
-            lost = true;
-            QApplication::exit(1);
-        },
+        .lost = [&displayLoss](const std::string& message) { displayLoss.report(message); },
         // The record, the tray and export stay while the source tries again.
-        [&controller](const std::string& message) {
-            std::cerr << message << std::endl;
-            controller.monitoringPaused(QString::fromStdString(message));
-        },
-        [&controller](const std::string& message) {
-            std::cerr << message << std::endl;
-            controller.monitoringResumed(QString::fromStdString(message));
-        },
-    });
-    // exit() does nothing before the loop runs, so a source lost at once ends here.
-    const int status = lost ? 1 : QApplication::exec();
-    // The monitor observes the source: it goes first, then the source tidies
-    // up what it set up in the desktop (a KWin script), then the instance's
-    // name and lock are given back.
-    app.reset();
-    choice.source.reset();
+        .paused =
+            [&controller](const std::string& message) {
+                controller.monitoringPaused(QString::fromStdString(message));
+            },
+        .resumed =
+            [&controller](const std::string& message) {
+                controller.monitoringResumed(QString::fromStdString(message));
+            },
+        .running = [&quitOnSignals] { quitOnSignals.endEventLoopOnSignal(); },
+        // The monitor observes the source, so it goes first.
+        .stopObserving = [&app] { app.reset(); },
+    };
+    const int status = runSource(std::move(started->source), std::cerr, front);
+    // The instance's name and lock are given back once the source has tidied up.
     instance.reset();
     quitOnSignals.stop();
     return gui.endAfterLoop(status);

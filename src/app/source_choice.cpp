@@ -42,17 +42,16 @@ SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCa
             applicationReady = true;
         }
         std::string error;
-        try {
-            if (std::unique_ptr<ActivationSource> source = candidate->start(context, error))
-                return SourceChoice{std::move(source), {}, 0, candidate->name, candidate->statusPanel};
-        } catch (const SourceNeedsUser& waiting) {
-            return SourceChoice{nullptr, {}, waiting.exitStatus()};
-        }
+        SourceStart start = candidate->start(context, error);
+        if (UserNeeded* needed = std::get_if<UserNeeded>(&start))
+            return std::move(*needed);
+        if (std::unique_ptr<ActivationSource>& source = std::get<std::unique_ptr<ActivationSource>>(start))
+            return StartedSource{std::move(source), candidate->name, candidate->statusPanel};
         failures += "  " + candidate->name + ": " + (error.empty() ? "could not start" : error) + "\n";
     }
     if (!failures.empty())
         failures = "Tried:\n" + failures;
-    return SourceChoice{nullptr, unsupportedMessage(context.session, candidates, failures)};
+    return SourceUnsupported{unsupportedMessage(context.session, candidates, failures)};
 }
 
 } // namespace kestrelbay

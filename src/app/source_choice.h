@@ -9,11 +9,18 @@
 #include <memory>
 #include <ostream>
 #include <span>
-#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kestrelbay {
+
+// A change a source would make in the desktop, put to the user before anything changes.
+struct SourceQuestion {
+    std::string title;   // the question
+    std::string details; // what will change, and what follows
+    std::string accept;  // the name of the button that goes ahead: "Install", "Turn On"
+};
 
 // What a source may use while it starts.
 struct SourceContext {
@@ -21,29 +28,17 @@ struct SourceContext {
     std::ostream& warnings;
     SocketPoller& poller; // drives the sources that own a connection
     // The tray instance, one per session, owns what we leave in the desktop
-    // under fixed names and may show dialogs. A watch runs beside it: it
-    // takes names of its own and says everything on warnings.
+    // under fixed names. A watch runs beside it: it takes names of its own
+    // and says everything on warnings.
     bool besideTray = false;
+    // Asks the user, in the way of the instance that starts; true to go ahead.
+    // Without it nobody can be asked, and nothing changes.
+    std::function<bool(const SourceQuestion&)> ask = nullptr;
 };
 
-// One way of learning which application is active, and the sessions it serves.
-struct SourceCandidate {
-    std::string name;     // for messages: "X11", "Wayland toplevel protocols", ...
-    std::string supports; // the sessions it serves, for the user
-    std::function<bool(const SessionEnvironment&)> fits;
-    // Whether start needs the QApplication (D-Bus, Qt objects) to exist first.
-    bool needsApplication = false;
-    // The started source, or nothing and the reason in error.
-    std::function<std::unique_ptr<ActivationSource>(const SourceContext& context, std::string& error)> start;
-    // Where this desktop can show our item when no tray hosts it; none where it cannot.
-    std::function<std::unique_ptr<StatusPanel>(std::ostream& warnings)> statusPanel{};
-};
-
-// The candidates that fit the session, in the order they are tried.
-std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
-                                                  std::span<const SourceCandidate> candidates);
-
-// The exit status when a source waits for the user; 2 is "nothing fits".
+// The exit status when no source fits or starts.
+inline constexpr int sourceUnsupportedStatus = 2;
+// The exit status when a source waits for the user.
 inline constexpr int sourceNeedsUserStatus = 3;
 // The exit status when the desktop refuses the source for good (GNOME keeps
 // our extension off), so nothing the user can do in Kestrelbay helps.
@@ -52,31 +47,57 @@ inline constexpr int sourceRefusedStatus = 4;
 // user did not agree to (or could not be asked about): nothing was changed.
 inline constexpr int sourceDeclinedStatus = 5;
 
-// Thrown by a start function whose source fits the session but can run only
-// after the user has done something (logged in again, turned it on). It has
-// told the user already; no other source is tried, none would be right.
-class SourceNeedsUser : public std::runtime_error {
-  public:
-    explicit SourceNeedsUser(const std::string& what, int exitStatus = sourceNeedsUserStatus)
-        : std::runtime_error(what), exitStatus_(exitStatus) {}
-    int exitStatus() const { return exitStatus_; }
-
-  private:
-    int exitStatus_;
+// A source that fits the session but can run only after the user has done
+// something (logged in again, turned it on). No other source is tried: none
+// would be right.
+struct UserNeeded {
+    std::string title;   // what happened, in a line
+    std::string details; // and what is left for the user to do
+    int exitStatus = sourceNeedsUserStatus;
+    // The user has just answered a question about it: telling them again
+    // would only repeat their answer.
+    bool justAnswered = false;
 };
 
-struct SourceChoice {
-    std::unique_ptr<ActivationSource> source;
-    std::string message; // why nothing was chosen, for the user
-    int exitStatus = 2;  // when nothing was chosen
-    std::string name{};  // the chosen source's, for messages
-    // The chosen source's desktop panel, made by the tray instance only.
+// What starting one candidate came to: its source, or the user is needed. A
+// null source means it did not start, with the reason in the start's error.
+using SourceStart = std::variant<std::unique_ptr<ActivationSource>, UserNeeded>;
+
+// One way of learning which application is active, and the sessions it serves.
+struct SourceCandidate {
+    std::string name;     // for messages: "X11", "Wayland toplevel protocols", ...
+    std::string supports; // the sessions it serves, for the user
+    std::function<bool(const SessionEnvironment&)> fits;
+    // Whether start needs the QApplication (D-Bus, Qt objects) to exist first.
+    bool needsApplication = false;
+    std::function<SourceStart(const SourceContext& context, std::string& error)> start;
+    // Where this desktop can show our item when no tray hosts it; none where it cannot.
     std::function<std::unique_ptr<StatusPanel>(std::ostream& warnings)> statusPanel{};
 };
 
+// The candidates that fit the session, in the order they are tried.
+std::vector<const SourceCandidate*> candidatesFor(const SessionEnvironment& session,
+                                                  std::span<const SourceCandidate> candidates);
+
+struct StartedSource {
+    std::unique_ptr<ActivationSource> source;
+    std::string name; // the candidate's, for messages
+    // The source's desktop panel, made by the tray instance only.
+    std::function<std::unique_ptr<StatusPanel>(std::ostream& warnings)> statusPanel{};
+};
+
+// Nothing fits the session, or nothing that fits started.
+struct SourceUnsupported {
+    std::string message; // what was tried and what is supported, for the user
+    int exitStatus = sourceUnsupportedStatus;
+};
+
+using SourceChoice = std::variant<StartedSource, UserNeeded, SourceUnsupported>;
+
 // Starts the first candidate that fits and starts; a source counts only once
-// it has started. prepareApplication runs once, before the first candidate
-// that needs the application.
+// it has started, and the first that needs the user ends the choice.
+// prepareApplication runs once, before the first candidate that needs the
+// application.
 SourceChoice chooseSource(const SourceContext& context, std::span<const SourceCandidate> candidates,
                           const std::function<void()>& prepareApplication);
 

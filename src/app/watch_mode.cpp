@@ -1,10 +1,13 @@
 #include "app/watch_mode.h"
 
 #include "app/source_choice.h"
+#include "app/source_run.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_socket_poller.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -18,39 +21,34 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
     const SessionEnvironment session = SessionEnvironment::fromProcess();
 
     QtSocketPoller poller;
+    const auto ask = [](const SourceQuestion& question) {
+        return askInTerminal(STDIN_FILENO, std::cerr, question);
+    };
     SourceChoice choice =
-        chooseSource(SourceContext{session, std::cerr, poller, true}, knownSources(), [] {});
-    if (!choice.source) {
-        std::cerr << choice.message << std::flush;
-        return choice.exitStatus;
-    }
+        chooseSource(SourceContext{session, std::cerr, poller, true, ask}, knownSources(), [] {});
+    StartedSource* const started = std::get_if<StartedSource>(&choice);
+    if (!started)
+        return tellNoSource(choice, std::cerr, nullptr);
 
     SystemClock clock;
     const ProcessInspector processes;
     // A reader that went away (`kestrelbay --watch | head`) ends the watch.
-    auto watch = std::make_unique<ActivationWatch>(*choice.source, clock, processes, std::cout, format,
+    auto watch = std::make_unique<ActivationWatch>(*started->source, clock, processes, std::cout, format,
                                                    [] { QCoreApplication::exit(0); });
-    bool lost = false;
-    choice.source->run(
-        ActivationSource::Handlers{[&lost](const std::string& message) {
-                                       std::cerr << message << std::endl;
-                                       lost = true;
-                                       QCoreApplication::exit(1);
-                                   },
-                                   [](const std::string& message) { std::cerr << message << std::endl; },
-                                   [](const std::string& message) { std::cerr << message << std::endl; }});
-    if (lost)
-        return 1;
-    std::cerr << "Kestrelbay: watching application switches (" << choice.name << "); Ctrl+C ends\n"
-              << std::flush;
-    // A signal caught since main began ends the loop as soon as it runs.
-    quitOnSignals.endEventLoopOnSignal();
-    const int status = QCoreApplication::exec();
-    // The watch observes the source, so it goes first; the source goes while
-    // the application still runs: it may unload what it left in the desktop
-    // (a KWin script) over the bus.
-    watch.reset();
-    choice.source.reset();
+    const SourceFront front{
+        .lost = [](const std::string& message) { std::cerr << message << std::endl; },
+        .running =
+            [&started, &quitOnSignals] {
+                std::cerr << "Kestrelbay: watching application switches (" << started->name
+                          << "); Ctrl+C ends\n"
+                          << std::flush;
+                // A signal caught since main began ends the loop as soon as it runs.
+                quitOnSignals.endEventLoopOnSignal();
+            },
+        // The watch observes the source, so it goes first.
+        .stopObserving = [&watch] { watch.reset(); },
+    };
+    const int status = runSource(std::move(started->source), std::cerr, front);
     quitOnSignals.stop();
     return status;
 }

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <variant>
 
 namespace kestrelbay {
 namespace {
@@ -62,84 +64,141 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"GnomeOnX11", {"x11", "", ":0", "GNOME"}, {"X11"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
-// A candidate that starts or fails as the test says, and remembers that it was tried.
+enum class Start { Starts, Fails, NeedsUser, Declined };
+
+// A candidate that starts, fails or waits for the user as the case says.
 struct Probe {
-    std::vector<std::string>* tried;
     std::string name;
     bool fits = true;
-    bool starts = false;
+    Start start = Start::Starts;
     bool needsApplication = false;
-
-    SourceCandidate candidate() const {
-        return SourceCandidate{name, name + " sessions",
-                               [fits = fits](const SessionEnvironment&) { return fits; }, needsApplication,
-                               [*this](const SourceContext&, std::string& error) -> std::unique_ptr<ActivationSource> {
-                                   tried->push_back(name);
-                                   if (!starts) {
-                                       error = name + " is not there";
-                                       return nullptr;
-                                   }
-                                   return std::make_unique<StartedSource>();
-                               }};
-    }
-
-    struct StartedSource final : ActivationSource {};
+    friend void PrintTo(const Probe& probe, std::ostream* out) { *out << probe.name; }
 };
 
-TEST(SourceChoice, TakesTheFirstThatStartsAndPreparesTheApplicationOnlyWhenNeeded) {
-    std::vector<std::string> tried;
-    int preparations = 0;
-    const std::vector<SourceCandidate> candidates{
-        Probe{&tried, "unfit", false, true}.candidate(),
-        Probe{&tried, "broken", true, false}.candidate(),
-        Probe{&tried, "dbus", true, true, true}.candidate(),
-        Probe{&tried, "later", true, true}.candidate(),
-    };
-    std::ostringstream warnings;
-    const SessionEnvironment session;
-    testing::ManualSocketPoller poller;
-    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [&] { ++preparations; });
-    EXPECT_NE(choice.source, nullptr);
-    EXPECT_THAT(tried, ::testing::ElementsAre("broken", "dbus"));
-    EXPECT_EQ(preparations, 1);
-}
+struct ChoiceCase {
+    const char* label;
+    std::vector<Probe> candidates;
+    std::vector<std::string> tried; // names, in the order they were started
+    int preparations;
+    // The started candidate, or nothing when none started.
+    std::optional<std::string> chosen;
+    int exitStatus; // when none started
+    // What the message for the user holds, when nothing fits or starts.
+    std::vector<std::string> told = {};
+    friend void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.label; }
+};
 
-TEST(SourceChoice, SaysWhatWasTriedAndWhatIsSupportedWhenNothingStarts) {
+class SourceChoiceTest : public ::testing::TestWithParam<ChoiceCase> {
+  protected:
+    struct StartedProbe final : ActivationSource {};
+
+    std::vector<SourceCandidate> candidates() {
+        std::vector<SourceCandidate> made;
+        for (const Probe& probe : GetParam().candidates)
+            made.push_back(SourceCandidate{
+                probe.name, probe.name + " sessions",
+                [fits = probe.fits](const SessionEnvironment&) { return fits; }, probe.needsApplication,
+                [this, probe](const SourceContext&, std::string& error) -> SourceStart {
+                    tried.push_back(probe.name);
+                    switch (probe.start) {
+                    case Start::Starts:
+                        return std::make_unique<StartedProbe>();
+                    case Start::Fails:
+                        error = probe.name + " is not there";
+                        return std::unique_ptr<ActivationSource>();
+                    case Start::NeedsUser:
+                        return UserNeeded{probe.name + " waits", "log in again"};
+                    case Start::Declined:
+                        return UserNeeded{probe.name + " waits", "you said no", sourceDeclinedStatus, true};
+                    }
+                    return std::unique_ptr<ActivationSource>();
+                }});
+        return made;
+    }
+
     std::vector<std::string> tried;
+};
+
+TEST_P(SourceChoiceTest, StartsTheFirstThatFitsAndStartsAndStopsAtOneThatWaitsForTheUser) {
+    const ChoiceCase& expected = GetParam();
     int preparations = 0;
-    const std::vector<SourceCandidate> candidates{
-        Probe{&tried, "first", true, false}.candidate(),
-        Probe{&tried, "second", false, true}.candidate(),
-    };
     std::ostringstream warnings;
     const SessionEnvironment session{"wayland", "wayland-1", ":0", "KDE"};
     testing::ManualSocketPoller poller;
-    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [&] { ++preparations; });
-    EXPECT_EQ(choice.source, nullptr);
-    EXPECT_EQ(preparations, 0);
-    EXPECT_THAT(choice.message, HasSubstr("XDG_SESSION_TYPE=wayland"));
-    EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=KDE"));
-    EXPECT_THAT(choice.message, HasSubstr("first: first is not there"));
-    EXPECT_THAT(choice.message, HasSubstr("second sessions"));
+    const SourceChoice choice =
+        chooseSource(SourceContext{session, warnings, poller}, candidates(), [&] { ++preparations; });
+    EXPECT_THAT(tried, ElementsAreArray(expected.tried));
+    EXPECT_EQ(preparations, expected.preparations);
+    if (expected.chosen) {
+        const auto* started = std::get_if<StartedSource>(&choice);
+        ASSERT_NE(started, nullptr);
+        EXPECT_NE(started->source, nullptr);
+        EXPECT_EQ(started->name, *expected.chosen);
+        return;
+    }
+    EXPECT_FALSE(std::holds_alternative<StartedSource>(choice));
+    if (const auto* needed = std::get_if<UserNeeded>(&choice)) {
+        // The source told what it waits for; the choice adds nothing to it.
+        EXPECT_EQ(needed->exitStatus, expected.exitStatus);
+        EXPECT_EQ(needed->title, expected.tried.back() + " waits");
+        EXPECT_EQ(needed->justAnswered, expected.exitStatus == sourceDeclinedStatus);
+        return;
+    }
+    const auto& unsupported = std::get<SourceUnsupported>(choice);
+    EXPECT_EQ(unsupported.exitStatus, expected.exitStatus);
+    EXPECT_THAT(unsupported.message, HasSubstr("XDG_SESSION_TYPE=wayland"));
+    EXPECT_THAT(unsupported.message, HasSubstr("XDG_CURRENT_DESKTOP=KDE"));
+    for (const std::string& line : expected.told)
+        EXPECT_THAT(unsupported.message, HasSubstr(line));
+    EXPECT_EQ(unsupported.message.find("Tried:") != std::string::npos, !expected.tried.empty())
+        << unsupported.message;
 }
 
-TEST(SourceChoice, StopsAtASourceThatWaitsForTheUser) {
-    std::vector<std::string> tried;
-    SourceCandidate waiting = Probe{&tried, "waiting", true, false}.candidate();
-    waiting.start = [&tried](const SourceContext&, std::string&) -> std::unique_ptr<ActivationSource> {
-        tried.push_back("waiting");
-        throw SourceNeedsUser("log in again");
-    };
-    const std::vector<SourceCandidate> candidates{waiting, Probe{&tried, "later", true, true}.candidate()};
-    std::ostringstream warnings;
-    const SessionEnvironment session;
-    testing::ManualSocketPoller poller;
-    const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, candidates, [] {});
-    EXPECT_EQ(choice.source, nullptr);
-    EXPECT_EQ(choice.exitStatus, sourceNeedsUserStatus);
-    EXPECT_EQ(choice.message, "");
-    EXPECT_THAT(tried, ::testing::ElementsAre("waiting"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, SourceChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"TakesTheFirstThatStartsAndPreparesTheApplicationOnlyWhenNeeded",
+                   {{"unfit", false},
+                    {"broken", true, Start::Fails},
+                    {"dbus", true, Start::Starts, true},
+                    {"later"}},
+                   {"broken", "dbus"},
+                   1,
+                   "dbus",
+                   0},
+        ChoiceCase{"SaysWhatWasTriedAndWhatIsSupported",
+                   {{"first", true, Start::Fails}, {"second", false}},
+                   {"first"},
+                   0,
+                   std::nullopt,
+                   sourceUnsupportedStatus,
+                   {"first: first is not there", "second sessions"}},
+        ChoiceCase{"SaysWhatIsSupportedWhenNothingFits",
+                   {{"first", false}, {"second", false}},
+                   {},
+                   0,
+                   std::nullopt,
+                   sourceUnsupportedStatus,
+                   {"Supported:\n  - first sessions\n  - second sessions\n"}},
+        ChoiceCase{"StopsAtASourceThatWaitsForTheUser",
+                   {{"waiting", true, Start::NeedsUser}, {"later"}},
+                   {"waiting"},
+                   0,
+                   std::nullopt,
+                   sourceNeedsUserStatus},
+        ChoiceCase{"WaitsForTheUserAfterOneThatFailed",
+                   {{"broken", true, Start::Fails}, {"waiting", true, Start::NeedsUser, true}, {"later"}},
+                   {"broken", "waiting"},
+                   1,
+                   std::nullopt,
+                   sourceNeedsUserStatus},
+        ChoiceCase{"KeepsWhatTheUserJustDeclined",
+                   {{"asking", true, Start::Declined}, {"later"}},
+                   {"asking"},
+                   0,
+                   std::nullopt,
+                   sourceDeclinedStatus}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 TEST(SessionEnvironment, MatchesEachDesktopOfTheListIgnoringCase) {
     const SessionEnvironment session{"wayland", "wayland-0", "", "ubuntu:GNOME"};

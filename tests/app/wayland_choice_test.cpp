@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <variant>
 
 namespace kestrelbay {
 namespace {
@@ -36,20 +37,25 @@ TEST_P(WaylandChoiceTest, TakesTheFirstProtocolTheCompositorOffers) {
     std::ostringstream warnings;
     testing::ManualSocketPoller poller;
     const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, knownSources(), [] {});
+    const auto* started = std::get_if<StartedSource>(&choice);
+    const auto* unsupported = std::get_if<SourceUnsupported>(&choice);
+    const std::string message = unsupported ? unsupported->message : "";
     switch (GetParam().chosen) {
     case Chosen::Wlroots:
-        EXPECT_NE(dynamic_cast<WlrootsActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        ASSERT_NE(started, nullptr) << message;
+        EXPECT_NE(dynamic_cast<WlrootsActivationSource*>(started->source.get()), nullptr);
         break;
     case Chosen::Cosmic:
-        EXPECT_NE(dynamic_cast<CosmicActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        ASSERT_NE(started, nullptr) << message;
+        EXPECT_NE(dynamic_cast<CosmicActivationSource*>(started->source.get()), nullptr);
         break;
     case Chosen::None:
-        EXPECT_EQ(choice.source, nullptr);
-        EXPECT_EQ(choice.exitStatus, 2);
-        EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
-        EXPECT_THAT(choice.message, HasSubstr("the compositor offers none of the protocols looked for"));
-        EXPECT_THAT(choice.message, HasSubstr(WlrootsActivationSource::protocol));
-        EXPECT_THAT(choice.message, HasSubstr(CosmicActivationSource::protocol));
+        ASSERT_NE(unsupported, nullptr);
+        EXPECT_EQ(unsupported->exitStatus, 2);
+        EXPECT_THAT(message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
+        EXPECT_THAT(message, HasSubstr("the compositor offers none of the protocols looked for: " +
+                                       std::string(WlrootsActivationSource::protocol) + "; " +
+                                       CosmicActivationSource::protocol));
         break;
     }
 }

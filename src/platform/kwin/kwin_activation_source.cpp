@@ -25,7 +25,21 @@ std::string secondsText(std::chrono::milliseconds duration) {
     return text;
 }
 
+// A plugin name is a file name in KWin, and bus names hold ':' and '.'.
+QString withPluginCharacters(QString name) {
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return name;
+}
+
 } // namespace
+
+QString KWinActivationSource::pluginName(const Options& options, const QString& uniqueBusName) {
+    if (!options.besideTray)
+        return QStringLiteral("kestrelbay_activations");
+    return withPluginCharacters(QStringLiteral("kestrelbay_watch_") + uniqueBusName);
+}
 
 class KWinActivationSource::Receiver final : public QDBusVirtualObject {
   public:
@@ -98,7 +112,8 @@ std::unique_ptr<KWinActivationSource> KWinActivationSource::start(const QDBusCon
 
 KWinActivationSource::KWinActivationSource(QDBusConnection bus, PrivateFile script, std::ostream& warnings,
                                            Options options)
-    : bus_(std::move(bus)), scripting_(bus_), script_(std::move(script)), warnings_(warnings), options_(std::move(options)),
+    : bus_(std::move(bus)), scripting_(bus_), script_(std::move(script)), warnings_(warnings),
+      options_(std::move(options)), pluginName_(pluginName(options_, bus_.baseService())),
       receiver_(std::make_unique<Receiver>(*this)), context_(std::make_unique<QObject>()) {
     watcher_ = new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
     QObject::connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
@@ -146,8 +161,8 @@ bool KWinActivationSource::waitUntilReady() {
 bool KWinActivationSource::load(std::string& error) {
     scriptReady_ = false;
     // A copy under our name is left from an earlier run that could not unload it.
-    scripting_.unload(options_.pluginName);
-    if (!scripting_.loadAndRun(QString::fromStdString(script_.path()), options_.pluginName, error))
+    scripting_.unload(pluginName_);
+    if (!scripting_.loadAndRun(QString::fromStdString(script_.path()), pluginName_, error))
         return false;
     loaded_ = true;
     return true;
@@ -158,7 +173,7 @@ void KWinActivationSource::unload() {
         return;
     loaded_ = false;
     if (scripting_.kwinPresent())
-        scripting_.unload(options_.pluginName);
+        scripting_.unload(pluginName_);
 }
 
 void KWinActivationSource::onOwnerChanged(const QString& owner) {
@@ -251,11 +266,8 @@ void KWinActivationSource::report(const KWinWindow& window, bool alreadyActive) 
 
 void KWinActivationSource::bringForward(const OwnWindow& window, Done done) {
     // Our unique bus name keeps the names of two instances, and of two runs, apart.
-    QString pluginName =
-        options_.pluginName + QStringLiteral("_raise_%1_").arg(++raises_) + bus_.baseService();
-    for (QChar& c : pluginName)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
+    const QString pluginName =
+        withPluginCharacters(pluginName_ + QStringLiteral("_raise_%1_").arg(++raises_) + bus_.baseService());
     std::string error;
     const std::optional<std::string> text =
         raiseScript({bus_.baseService().toStdString(), objectPath, interfaceName}, pluginName.toStdString(),

@@ -49,9 +49,15 @@ class KWinActivationSource final : public ActivationSource, public OwnWindowRais
         std::chrono::milliseconds goneTimeout = std::chrono::seconds(10);
         // How long a loaded script may take to report that it runs.
         std::chrono::milliseconds readyTimeout = std::chrono::seconds(20);
-        // The script's plugin name in KWin; a copy left under it is ours.
-        QString pluginName = QStringLiteral("kestrelbay_activations");
+        // The tray instance, one per session, loads its script under a fixed
+        // plugin name, so that a copy an earlier run left under it is ours to
+        // replace. A second instance beside it (a watch) takes a name of its
+        // own, made of its unique bus name, which no other instance has.
+        bool besideTray = false;
     };
+
+    // The plugin name the script is loaded under in KWin.
+    static QString pluginName(const Options& options, const QString& uniqueBusName);
 
     static constexpr const char* objectPath = "/com/kestrelbay/Kestrelbay/Activations";
     static constexpr const char* interfaceName = "com.kestrelbay.Kestrelbay.Activations";
@@ -94,6 +100,7 @@ class KWinActivationSource final : public ActivationSource, public OwnWindowRais
     PrivateFile script_;
     std::ostream& warnings_;
     Options options_;
+    QString pluginName_;
     DesktopEntryIndex entries_;
     std::unique_ptr<Receiver> receiver_;
     std::unique_ptr<QObject> context_; // owns the watcher and timers

@@ -1,5 +1,6 @@
 // The parts of the KWin source that need no KWin: naming, the script's
 // text and the file it is written to.
+#include "platform/kwin/kwin_activation_source.h"
 #include "platform/kwin/kwin_script.h"
 #include "platform/kwin/kwin_window.h"
 #include "test_environment.h"
@@ -82,6 +83,20 @@ TEST(KWinScript, RaiseScriptKeepsAnyCaptionInsideItsString) {
     EXPECT_THAT(*script, HasSubstr("workspace.activeWindow = window"));
     EXPECT_THAT(*script, HasSubstr("workspace.activeClient = window"));
     EXPECT_FALSE(raiseScript(target, "raise\"); evil(); (\"", 4321, "About"));
+}
+
+// The tray's script has one name, so that a copy an earlier run left is
+// replaced; a watch beside it takes a name of its own, as no other instance has.
+TEST(KWinPluginName, IsFixedForTheTrayAndMadeOfTheBusNameBesideIt) {
+    KWinActivationSource::Options tray;
+    KWinActivationSource::Options watch;
+    watch.besideTray = true;
+    EXPECT_EQ(KWinActivationSource::pluginName(tray, QStringLiteral(":1.42")).toStdString(),
+              "kestrelbay_activations");
+    EXPECT_EQ(KWinActivationSource::pluginName(watch, QStringLiteral(":1.42")).toStdString(),
+              "kestrelbay_watch__1_42");
+    EXPECT_NE(KWinActivationSource::pluginName(watch, QStringLiteral(":1.43")),
+              KWinActivationSource::pluginName(watch, QStringLiteral(":1.42")));
 }
 
 TEST(PrivateFile, IsCreatedForTheUserAloneAndRemovedAfterwards) {
