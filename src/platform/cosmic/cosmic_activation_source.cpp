@@ -155,7 +155,7 @@ CosmicActivationSource::CosmicActivationSource(std::unique_ptr<WaylandConnection
                                                SocketPoller& poller)
     : SocketActivationSource(poller, "the Wayland compositor"), connection_(std::move(connection)),
       tracker_([this](const std::string& appId) { return names_(appId); },
-               [this](const RunningApplication& identity, const std::string& title) {
+               [this](const RunningApplication& identity, const std::optional<std::string>& title) {
                    publish(identity, title);
                }) {}
 

@@ -2,8 +2,8 @@
 
 #include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
+#include "platform/wayland/toplevel_report.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +29,8 @@ namespace kestrelbay {
 class CosmicToplevelTracker {
   public:
     using Handle = ToplevelTable::Handle;
-    // The application behind an app id (already cleaned; may be empty).
-    using Namer = std::function<RunningApplication(const std::string& appId)>;
-    using Deliver = std::function<void(const RunningApplication&, const std::string& title)>;
+    using Namer = ToplevelReport::Namer;
+    using Deliver = ToplevelReport::Deliver;
 
     CosmicToplevelTracker(Namer namer, Deliver deliver);
 
@@ -73,8 +72,7 @@ class CosmicToplevelTracker {
     Pending* pendingFor(Handle handle);
     void apply(Handle handle, Pending changes);
 
-    Namer namer_;
-    Deliver deliver_;
+    ToplevelReport report_;
     ToplevelTable toplevels_;
     std::vector<std::pair<Handle, Pending>> pending_; // in the order changes began
     std::unordered_set<Handle> awaitingState_;
