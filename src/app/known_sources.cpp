@@ -1,12 +1,13 @@
 #include "app/source_choice.h"
 #include "app/terminal_question.h"
-#include "platform/cosmic/cosmic_activation_source.h"
+#include "platform/cosmic/cosmic_toplevels.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
 #include "platform/gnome/gnome_status_panel.h"
 #include "platform/kwin/kwin_activation_source.h"
 #include "platform/qt/qt_dialogs.h"
-#include "platform/wlroots/wlroots_activation_source.h"
+#include "platform/wayland/wayland_toplevel_source.h"
+#include "platform/wlroots/wlroots_toplevels.h"
 #include "platform/x11/x11_activation_source.h"
 
 #include <QDBusConnection>
@@ -29,26 +30,7 @@ std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::st
 
 // The Wayland protocols that tell which window is active, in order of
 // preference: the first the compositor advertises is the one used.
-struct ToplevelProtocol {
-    const char* name;
-    bool (*isOffered)(const WaylandConnection& connection);
-    std::unique_ptr<ActivationSource> (*start)(std::unique_ptr<WaylandConnection> connection,
-                                               const SourceContext& context, std::string& error);
-};
-
-constexpr std::array<ToplevelProtocol, 2> toplevelProtocols{{
-    {WlrootsActivationSource::protocol, WlrootsActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings,
-                                               error);
-     }},
-    {CosmicActivationSource::protocol, CosmicActivationSource::isOffered,
-     [](std::unique_ptr<WaylandConnection> connection, const SourceContext& context,
-        std::string& error) -> std::unique_ptr<ActivationSource> {
-         return CosmicActivationSource::start(std::move(connection), context.poller, error);
-     }},
-}};
+constexpr std::array<const ToplevelProtocol*, 2> toplevelProtocols{&wlrootsToplevels, &cosmicToplevels};
 
 // One connection and one registry roundtrip tell which protocol the
 // compositor offers; the source of that protocol goes on on the same connection.
@@ -62,12 +44,12 @@ std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& con
         WaylandConnection::connect(context.session.waylandDisplay.c_str(), error);
     if (!connection)
         return nullptr;
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        if (protocol.isOffered(*connection))
-            return protocol.start(std::move(connection), context, error);
+    for (const ToplevelProtocol* protocol : toplevelProtocols)
+        if (protocol->isOffered(*connection))
+            return WaylandToplevelSource::start(std::move(connection), *protocol, context.poller, error);
     error = "the compositor offers none of the protocols looked for:";
-    for (const ToplevelProtocol& protocol : toplevelProtocols)
-        error += std::string(&protocol == &toplevelProtocols.front() ? " " : "; ") + protocol.name;
+    for (const ToplevelProtocol* protocol : toplevelProtocols)
+        error += std::string(protocol == toplevelProtocols.front() ? " " : "; ") + protocol->name;
     return nullptr;
 }
 

@@ -3,8 +3,9 @@
 // COSMIC's protocols, wlroots', both or neither.
 #include "app/source_choice.h"
 #include "cosmic_compositor.h"
-#include "platform/cosmic/cosmic_activation_source.h"
-#include "platform/wlroots/wlroots_activation_source.h"
+#include "platform/cosmic/cosmic_toplevels.h"
+#include "platform/wayland/wayland_toplevel_source.h"
+#include "platform/wlroots/wlroots_toplevels.h"
 #include "support/manual_socket_poller.h"
 #include "test_environment.h"
 
@@ -36,20 +37,22 @@ TEST_P(WaylandChoiceTest, TakesTheFirstProtocolTheCompositorOffers) {
     std::ostringstream warnings;
     testing::ManualSocketPoller poller;
     const SourceChoice choice = chooseSource(SourceContext{session, warnings, poller}, knownSources(), [] {});
+    const auto* source = dynamic_cast<WaylandToplevelSource*>(choice.source.get());
+    const ToplevelProtocol* protocol = source ? &source->protocol() : nullptr;
     switch (GetParam().chosen) {
     case Chosen::Wlroots:
-        EXPECT_NE(dynamic_cast<WlrootsActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        EXPECT_EQ(protocol, &wlrootsToplevels) << choice.message;
         break;
     case Chosen::Cosmic:
-        EXPECT_NE(dynamic_cast<CosmicActivationSource*>(choice.source.get()), nullptr) << choice.message;
+        EXPECT_EQ(protocol, &cosmicToplevels) << choice.message;
         break;
     case Chosen::None:
         EXPECT_EQ(choice.source, nullptr);
         EXPECT_EQ(choice.exitStatus, 2);
         EXPECT_THAT(choice.message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
         EXPECT_THAT(choice.message, HasSubstr("the compositor offers none of the protocols looked for"));
-        EXPECT_THAT(choice.message, HasSubstr(WlrootsActivationSource::protocol));
-        EXPECT_THAT(choice.message, HasSubstr(CosmicActivationSource::protocol));
+        EXPECT_THAT(choice.message, HasSubstr(wlrootsToplevels.name));
+        EXPECT_THAT(choice.message, HasSubstr(cosmicToplevels.name));
         break;
     }
 }

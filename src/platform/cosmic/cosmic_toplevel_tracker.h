@@ -56,10 +56,8 @@ class CosmicToplevelTracker {
     // What is in effect for a toplevel, for tests and diagnostics.
     std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
     std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // Whether the state in effect says activated and not minimised.
-    bool isActive(Handle handle) const { return toplevels_.isActivated(handle); }
-    // The toplevel that is that window of ours, by what is in effect.
-    std::optional<Handle> findOwn(const OwnWindow& window) const { return toplevels_.findOwn(window); }
+    // The toplevels by what is in effect; activated there means activated and not minimised.
+    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     // What arrived for a toplevel and takes effect at its next `done`.

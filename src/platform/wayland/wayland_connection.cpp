@@ -142,6 +142,10 @@ bool WaylandConnection::dispatchRead(std::string& error) {
     return true;
 }
 
+void WaylandConnection::flush() {
+    wl_display_flush(display_);
+}
+
 bool WaylandConnection::failed() const {
     return wl_display_get_error(display_) != 0;
 }

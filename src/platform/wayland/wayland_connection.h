@@ -57,6 +57,9 @@ class WaylandConnection {
     // sends the requests those events made: for a source whose socket is
     // read on a thread of its own.
     bool dispatchRead(std::string& error);
+    // Sends what is queued without waiting; a connection that fails shows
+    // at the next dispatch.
+    void flush();
     // Whether libwayland has given up on the connection, and why.
     bool failed() const;
     std::string failure() const { return connectionError(); }

@@ -60,10 +60,8 @@ class ForeignToplevelTracker {
     // What is known of a toplevel, for tests and diagnostics.
     std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
     std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // Whether the compositor marks it activated (and not minimised) now.
-    bool isActive(Handle handle) const { return toplevels_.isActivated(handle); }
-    // The toplevel that is that window of ours, if listed.
-    std::optional<Handle> findOwn(const OwnWindow& window) const { return toplevels_.findOwn(window); }
+    // The toplevels as far as known; activated there means activated and not minimised.
+    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     struct Pending {

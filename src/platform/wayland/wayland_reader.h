@@ -29,6 +29,8 @@ class WaylandReader {
 
     // The thread ended on its own: the connection broke, or cannot be read.
     bool ended() const { return ended_; }
+    // Empties the eventfd a reader adds to, before what woke its reader is handled.
+    static void takeWakes(int wakeFd);
 
   private:
     void run();
