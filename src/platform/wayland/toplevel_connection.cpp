@@ -59,8 +59,17 @@ bool ToplevelConnection::awaitStart(int wakeFd, std::string& error) {
     while (!started_) {
         // Sends what the events so far asked for (a new toplevel's state)
         // and handles what has been read.
-        if (!dispatch(error))
-            return false;
+        std::string why;
+        if (!dispatch(why)) {
+            if (!started_) {
+                error = why;
+                return false;
+            }
+            // Ended right behind the start, whose switches have been told:
+            // the source connects again at its next wake.
+            WaylandReader::addWake(wakeFd);
+            break;
+        }
         if (started_)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

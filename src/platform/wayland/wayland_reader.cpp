@@ -48,6 +48,10 @@ void WaylandReader::takeWakes(int wakeFd) {
     }
 }
 
+void WaylandReader::addWake(int wakeFd) {
+    add(wakeFd);
+}
+
 void WaylandReader::wake() const {
     add(wakeFd_);
 }

@@ -31,6 +31,8 @@ class WaylandReader {
     bool ended() const { return ended_; }
     // Empties the eventfd a reader adds to, before what woke its reader is handled.
     static void takeWakes(int wakeFd);
+    // Adds to it, for what must be handled at the next wake.
+    static void addWake(int wakeFd);
 
   private:
     void run();
