@@ -1,10 +1,11 @@
 #include "app/source_choice.h"
-#include "platform/cosmic/cosmic_activation_source.h"
+#include "platform/cosmic/cosmic_toplevels.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/gnome_shell_source.h"
 #include "platform/gnome/gnome_status_panel.h"
 #include "platform/kwin/kwin_activation_source.h"
-#include "platform/wlroots/wlroots_activation_source.h"
+#include "platform/wayland/wayland_toplevel_source.h"
+#include "platform/wlroots/wlroots_toplevels.h"
 #include "platform/x11/x11_activation_source.h"
 
 #include <QDBusConnection>
@@ -23,6 +24,10 @@ std::unique_ptr<ActivationSource> startX11(const SourceContext& context, std::st
                                         error);
 }
 
+// The Wayland protocols that tell which window is active, in order of
+// preference: the first the compositor advertises is the one used.
+constexpr std::array<const ToplevelProtocol*, 2> toplevelProtocols{&wlrootsToplevels, &cosmicToplevels};
+
 // One connection and one registry roundtrip tell which protocol the
 // compositor offers; the source of that protocol goes on on the same connection.
 std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& context, std::string& error) {
@@ -35,13 +40,12 @@ std::unique_ptr<ActivationSource> startWaylandProtocols(const SourceContext& con
         WaylandConnection::connect(context.session.waylandDisplay.c_str(), error);
     if (!connection)
         return nullptr;
-    // In order of preference: the first the compositor advertises is the one used.
-    if (WlrootsActivationSource::isOffered(*connection))
-        return WlrootsActivationSource::start(std::move(connection), context.poller, context.warnings, error);
-    if (CosmicActivationSource::isOffered(*connection))
-        return CosmicActivationSource::start(std::move(connection), context.poller, error);
-    error = std::string("the compositor offers none of the protocols looked for: ") +
-            WlrootsActivationSource::protocol + "; " + CosmicActivationSource::protocol;
+    for (const ToplevelProtocol* protocol : toplevelProtocols)
+        if (protocol->isOffered(*connection))
+            return WaylandToplevelSource::start(std::move(connection), *protocol, context.poller, error);
+    error = "the compositor offers none of the protocols looked for:";
+    for (const ToplevelProtocol* protocol : toplevelProtocols)
+        error += std::string(protocol == toplevelProtocols.front() ? " " : "; ") + protocol->name;
     return nullptr;
 }
 

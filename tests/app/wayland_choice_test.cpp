@@ -3,8 +3,9 @@
 // COSMIC's protocols, wlroots', both or neither.
 #include "app/source_choice.h"
 #include "cosmic_compositor.h"
-#include "platform/cosmic/cosmic_activation_source.h"
-#include "platform/wlroots/wlroots_activation_source.h"
+#include "platform/cosmic/cosmic_toplevels.h"
+#include "platform/wayland/wayland_toplevel_source.h"
+#include "platform/wlroots/wlroots_toplevels.h"
 #include "support/manual_socket_poller.h"
 #include "test_environment.h"
 
@@ -40,22 +41,22 @@ TEST_P(WaylandChoiceTest, TakesTheFirstProtocolTheCompositorOffers) {
     const auto* started = std::get_if<StartedSource>(&choice);
     const auto* unsupported = std::get_if<SourceUnsupported>(&choice);
     const std::string message = unsupported ? unsupported->message : "";
+    const auto* source = started ? dynamic_cast<WaylandToplevelSource*>(started->source.get()) : nullptr;
+    const ToplevelProtocol* protocol = source ? &source->protocol() : nullptr;
     switch (GetParam().chosen) {
     case Chosen::Wlroots:
-        ASSERT_NE(started, nullptr) << message;
-        EXPECT_NE(dynamic_cast<WlrootsActivationSource*>(started->source.get()), nullptr);
+        EXPECT_EQ(protocol, &wlrootsToplevels) << message;
         break;
     case Chosen::Cosmic:
-        ASSERT_NE(started, nullptr) << message;
-        EXPECT_NE(dynamic_cast<CosmicActivationSource*>(started->source.get()), nullptr);
+        EXPECT_EQ(protocol, &cosmicToplevels) << message;
         break;
     case Chosen::None:
         ASSERT_NE(unsupported, nullptr);
         EXPECT_EQ(unsupported->exitStatus, 2);
         EXPECT_THAT(message, HasSubstr("XDG_CURRENT_DESKTOP=COSMIC"));
-        EXPECT_THAT(message, HasSubstr("the compositor offers none of the protocols looked for: " +
-                                       std::string(WlrootsActivationSource::protocol) + "; " +
-                                       CosmicActivationSource::protocol));
+        EXPECT_THAT(message, HasSubstr("the compositor offers none of the protocols looked for"));
+        EXPECT_THAT(message, HasSubstr(wlrootsToplevels.name));
+        EXPECT_THAT(message, HasSubstr(cosmicToplevels.name));
         break;
     }
 }

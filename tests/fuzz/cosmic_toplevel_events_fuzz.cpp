@@ -1,9 +1,9 @@
 // Any sequence of ext-foreign-toplevel-list and cosmic-toplevel-info events,
 // as a compositor (or a client that names its own windows) could send them,
 // through the tracker of the COSMIC source: no crash, texts in effect clean
-// and capped, and the applications and titles delivered are exactly those a
-// plain list of the changes gives, in order, with repeats of one
-// application dropped.
+// and capped, and the applications and titles (none for an untitled window)
+// delivered are exactly those a plain list of the changes gives, in order,
+// with repeats of one application dropped.
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "toplevel_texts_check.h"
@@ -44,7 +44,7 @@ struct Model {
     };
     std::map<Handle, Toplevel> toplevels;
     std::vector<std::pair<Handle, Changes>> waiting;
-    std::vector<std::pair<RunningApplication, std::string>> activations;
+    std::vector<std::pair<RunningApplication, std::optional<std::string>>> activations;
     std::uint64_t order = 0;
     bool starting = true;
     std::optional<RunningApplication> baseline;
@@ -69,7 +69,9 @@ struct Model {
         if (*changes.active && !toplevel.active) {
             toplevel.activatedAt = ++order;
             if (!starting)
-                activations.emplace_back(testing::nameIgnoringCase(toplevel.appId), toplevel.title);
+                activations.emplace_back(testing::nameIgnoringCase(toplevel.appId),
+                                         toplevel.title.empty() ? std::nullopt
+                                                                : std::optional(toplevel.title));
         }
         toplevel.active = *changes.active;
     }
@@ -90,16 +92,16 @@ struct Model {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
     // The tracker reports every activation; the source it feeds drops repeats.
-    std::vector<std::pair<RunningApplication, std::string>> delivered;
+    std::vector<std::pair<RunningApplication, std::optional<std::string>>> delivered;
     testing::PublishingSource source;
     source.addObserver([&](const ActivationNotification& notification) {
-        delivered.emplace_back(*notification.application, notification.windowTitle.value_or("(none)"));
+        delivered.emplace_back(*notification.application, notification.windowTitle);
     });
     source.run(nullptr);
-    CosmicToplevelTracker tracker(testing::nameIgnoringCase,
-                                  [&](const RunningApplication& identity, const std::string& title) {
-                                      source.publish(identity, title);
-                                  });
+    CosmicToplevelTracker tracker(testing::nameIgnoringCase, [&](const RunningApplication& identity,
+                                                                 const std::optional<std::string>& title) {
+        source.publish(identity, title);
+    });
     Model model;
 
     while (!input.empty()) {
@@ -171,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::checkToplevelTexts(tracker, model.toplevels);
 
     // Every activation, collapsed where one application repeats.
-    std::vector<std::pair<RunningApplication, std::string>> expected;
+    std::vector<std::pair<RunningApplication, std::optional<std::string>>> expected;
     std::optional<RunningApplication> last = model.baseline;
     for (const auto& activation : model.activations) {
         if (last && activation.first.isSameApplication(*last))

@@ -56,13 +56,27 @@ bool CosmicCompositor::answered() {
 }
 
 const std::vector<std::string>& CosmicCompositor::activations() {
+    takeNews();
+    return activations_;
+}
+
+int CosmicCompositor::drop() {
+    run("drop");
+    return dropped_;
+}
+
+int CosmicCompositor::clientsBound() {
+    takeNews();
+    return clientsBound_;
+}
+
+void CosmicCompositor::takeNews() {
     LineReader& output = process_.output();
     output.readAvailable();
     const std::deque<std::string> arrived = output.lines();
     for (const std::string& line : arrived)
-        if (isActivation(line))
+        if (isNews(line))
             output.take(line);
-    return activations_;
 }
 
 std::optional<std::string> CosmicCompositor::nextAnswer(std::chrono::milliseconds timeout) {
@@ -71,16 +85,23 @@ std::optional<std::string> CosmicCompositor::nextAnswer(std::chrono::millisecond
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
             deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
         std::optional<std::string> line = process_.output().next(left);
-        if (!line || !isActivation(*line))
+        if (!line || !isNews(*line))
             return line;
     }
 }
 
-bool CosmicCompositor::isActivation(const std::string& line) {
-    static const std::string mark = "activated ";
-    if (line.rfind(mark, 0) != 0)
+bool CosmicCompositor::isNews(const std::string& line) {
+    const auto after = [&line](const std::string& mark) {
+        return line.rfind(mark, 0) == 0 ? std::optional(line.substr(mark.size())) : std::nullopt;
+    };
+    if (const std::optional<std::string> name = after("activated "))
+        activations_.push_back(*name);
+    else if (const std::optional<std::string> clients = after("bound "))
+        clientsBound_ = std::stoi(*clients);
+    else if (const std::optional<std::string> ended = after("dropped "))
+        dropped_ = std::stoi(*ended);
+    else
         return false;
-    activations_.push_back(line.substr(mark.size()));
     return true;
 }
 

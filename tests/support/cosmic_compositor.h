@@ -10,8 +10,9 @@
 namespace kestrelbay::testing {
 
 // cosmic_test_compositor, a Wayland server that lists toplevels the way
-// cosmic-comp does, started by the test and stopped by pid. The test scripts
-// the toplevels through its input; see cosmic_test_compositor.c.
+// cosmic-comp does (or, offering "wlr", the way wlroots does), started by the
+// test and stopped by pid. The test scripts the toplevels through its input;
+// see cosmic_test_compositor.c.
 class CosmicCompositor {
   public:
     struct Options {
@@ -44,18 +45,31 @@ class CosmicCompositor {
     // name, oldest first. Each is printed before the compositor sends the
     // state that answers it, so a client that has seen that state finds it here.
     const std::vector<std::string>& activations();
+    // Ends the connection of every client, as a compositor drops one that
+    // falls behind, and lives on; how many it ended.
+    int drop();
+    // How many clients have had every open toplevel with its state, as after
+    // their bind, so far.
+    int clientsBound();
+    // What it prints, for a test that waits on it with other programs.
+    LineReader& output() { return process_.output(); }
     // Ends it at once, as a crash would.
     void kill();
 
   private:
-    // The next answer to a line of the script; activations are set aside.
+    // The next answer to a line of the script; news is set aside.
     std::optional<std::string> nextAnswer(std::chrono::milliseconds timeout);
-    // Sets the line aside when it tells of an activation.
-    bool isActivation(const std::string& line);
+    // Sets the line aside when it is news (an activation, a client bound or
+    // clients dropped) rather than an answer.
+    bool isNews(const std::string& line);
+    // Sets aside the news that has arrived.
+    void takeNews();
 
     std::string waylandSocket_;
     ChildProcess process_;
     std::vector<std::string> activations_;
+    int clientsBound_ = 0;
+    int dropped_ = 0;
 };
 
 } // namespace kestrelbay::testing

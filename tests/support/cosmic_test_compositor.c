@@ -3,8 +3,10 @@
  * its title and app id, zcosmic_toplevel_info_v1 (version 2 and later) gives
  * a cosmic handle per ext handle on request, and a state change reaches a
  * client as the cosmic handle's `state`, then the ext handle's `done`, and
- * at the end of the batch zcosmic_toplevel_info_v1.done. There are no
- * surfaces: the toplevels are the test's script, read line by line on stdin:
+ * at the end of the batch zcosmic_toplevel_info_v1.done. With "wlr" offered,
+ * it lists the same toplevels the way wlroots does, over
+ * wlr-foreign-toplevel-management. There are no surfaces: the toplevels are
+ * the test's script, read line by line on stdin:
  *
  *   open NAME APP_ID TITLE   a new toplevel, not activated ("-": no app id)
  *   focus NAME...            one batch: each in turn becomes the only activated one
@@ -13,16 +15,23 @@
  *   close NAME               the ext handles' closed, and the batch's done
  *   done                     zcosmic_toplevel_info_v1.done
  *   await NAME               answers once a client has asked for NAME's cosmic handle
+ *   drop                     ends the connection of every client of the toplevels,
+ *                            as a compositor drops one that falls behind
  *
  * Texts may hold \xNN escapes. Each line is answered with "ok" once its
  * events are sent ("error ..." otherwise); "ready" comes first. The cosmic
  * handles a client asks for get their first state on the next turn of the
  * loop, as after one of cosmic-comp's refreshes.
  *
+ * Some lines are news rather than answers: "bound N" each time a client has
+ * had every open toplevel with its state, as after its bind (N clients so
+ * far), and "dropped N" before the answer to `drop` (N clients ended).
+ *
  * With "manager" offered, a client's zcosmic_toplevel_manager_v1.activate of
  * an open toplevel makes it the only activated one, as `focus` does, and
  * prints "activated NAME" before those events go out; the manager lists the
- * capabilities given (cosmic-comp lists at least close and activate).
+ * capabilities given (cosmic-comp lists at least close and activate). A
+ * wlr handle's activate does the same.
  *
  * usage: cosmic_test_compositor SOCKET [--offer ext,cosmic,wlr,manager,seat] [--info-version N]
  *                               [--capabilities close,activate]
@@ -69,6 +78,13 @@ static void unescape(const char* in, char* out, size_t size) {
     out[n] = '\0';
 }
 
+/* A client has had every toplevel, as after its bind. */
+static void bound(void) {
+    static int clients = 0;
+    printf("bound %d\n", ++clients);
+    fflush(stdout);
+}
+
 /* A client asked the manager to activate the toplevel. */
 static void activate(int toplevel) {
     printf("activated %s\n", toplevels[toplevel].name);
@@ -89,6 +105,10 @@ static const char* run(char* line) {
     const char* verb = words[0];
     if (strcmp(verb, "done") == 0) {
         toplevels_batch_done();
+        return NULL;
+    }
+    if (strcmp(verb, "drop") == 0) {
+        printf("dropped %d\n", toplevels_drop());
         return NULL;
     }
     if (count < 2)
@@ -194,7 +214,7 @@ int main(int argc, char** argv) {
         perror("cosmic_test_compositor");
         return 1;
     }
-    toplevels_offer(display, offer, info_version, capabilities, asked, activate);
+    toplevels_offer(display, offer, info_version, capabilities, asked, activate, bound);
     wl_event_loop_add_fd(wl_display_get_event_loop(display), STDIN_FILENO, WL_EVENT_READABLE, read_script,
                          NULL);
     printf("ready\n");

@@ -25,13 +25,26 @@ struct cosmic_handle {
     int described; /* its first state has been sent */
     struct wl_list link;
 };
+/* One client's zcosmic_toplevel_info_v1, and whether "bound" has been told for it. */
+struct info_binding {
+    struct wl_resource* resource;
+    int told;
+    struct wl_list link;
+};
+/* One client's zwlr_foreign_toplevel_handle_v1 of a toplevel. */
+struct wlr_handle {
+    struct wl_resource* resource;
+    int toplevel;
+    struct wl_list link;
+};
 
 struct toplevel toplevels[MAX_TOPLEVELS];
 static struct wl_display* display;
-static struct wl_list lists, infos, ext_handles, cosmic_handles;
+static struct wl_list lists, infos, ext_handles, cosmic_handles, wlr_managers, wlr_handles;
 static struct wl_event_source* refresh_source;
 static void (*asked_for)(int toplevel);
 static void (*activate_asked)(int toplevel);
+static void (*client_bound)(void);
 static struct wl_array manager_capabilities;
 
 static void remove_resource(struct wl_resource* resource) {
@@ -64,6 +77,22 @@ static void send_state(struct cosmic_handle* handle) {
     handle->described = 1;
 }
 
+/* wlroots sends the state, then the handle's done. */
+static void send_wlr_state(struct wl_resource* handle, const struct toplevel* t) {
+    struct wl_array states;
+    wl_array_init(&states);
+    const uint32_t values[] = {ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED,
+                               ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED,
+                               ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED};
+    const int set[] = {t->maximized, t->minimized, t->activated};
+    for (int i = 0; i < 3; ++i)
+        if (set[i])
+            *(uint32_t*)wl_array_add(&states, sizeof(uint32_t)) = values[i];
+    zwlr_foreign_toplevel_handle_v1_send_state(handle, &states);
+    wl_array_release(&states);
+    zwlr_foreign_toplevel_handle_v1_send_done(handle);
+}
+
 /* A state change of one toplevel, to every client that has its state already. */
 void toplevels_changed(int toplevel) {
     struct cosmic_handle* handle;
@@ -71,13 +100,55 @@ void toplevels_changed(int toplevel) {
         if (handle->toplevel == toplevel && handle->described)
             send_state(handle);
     }
+    struct wlr_handle* wlr;
+    wl_list_for_each(wlr, &wlr_handles, link) {
+        if (wlr->toplevel == toplevel)
+            send_wlr_state(wlr->resource, &toplevels[toplevel]);
+    }
 }
 
 void toplevels_batch_done(void) {
-    struct wl_resource* info;
-    wl_resource_for_each(info, &infos) {
-        if (wl_resource_get_version(info) >= ZCOSMIC_TOPLEVEL_INFO_V1_DONE_SINCE_VERSION)
-            zcosmic_toplevel_info_v1_send_done(info);
+    struct info_binding* info;
+    wl_list_for_each(info, &infos, link) {
+        if (wl_resource_get_version(info->resource) >= ZCOSMIC_TOPLEVEL_INFO_V1_DONE_SINCE_VERSION)
+            zcosmic_toplevel_info_v1_send_done(info->resource);
+    }
+}
+
+/* Whether a client of the ext list and the info has had every open
+ * toplevel, its state included: what cosmic-comp sends after a bind is over. */
+static int told_everything(struct wl_client* client) {
+    int listed = 0;
+    struct wl_resource* list;
+    wl_resource_for_each(list, &lists) {
+        listed = listed || wl_resource_get_client(list) == client;
+    }
+    if (!listed)
+        return 0;
+    for (int i = 0; i < MAX_TOPLEVELS; ++i) {
+        if (!toplevels[i].open)
+            continue;
+        int described = 0;
+        struct cosmic_handle* handle;
+        wl_list_for_each(handle, &cosmic_handles, link) {
+            described = described || (handle->toplevel == i && handle->described &&
+                                      wl_resource_get_client(handle->resource) == client);
+        }
+        if (!described)
+            return 0;
+    }
+    return 1;
+}
+
+/* Tells of each client of the info that has just had everything. */
+static void tell_bound(void) {
+    struct info_binding* info;
+    wl_list_for_each(info, &infos, link) {
+        if (!info->told && told_everything(wl_resource_get_client(info->resource))) {
+            info->told = 1;
+            if (client_bound)
+                client_bound();
+        }
     }
 }
 
@@ -94,6 +165,7 @@ static void refresh(void* data) {
     }
     if (any)
         toplevels_batch_done();
+    tell_bound();
 }
 
 /* --- ext_foreign_toplevel_list_v1 ----------------------------------------- */
@@ -154,6 +226,7 @@ static void bind_list(struct wl_client* client, void* data, uint32_t version, ui
     for (int i = 0; i < MAX_TOPLEVELS; ++i)
         if (toplevels[i].open)
             describe(list, i);
+    tell_bound();
 }
 
 /* --- zcosmic_toplevel_info_v1 --------------------------------------------- */
@@ -195,15 +268,91 @@ static void info_get_cosmic_toplevel(struct wl_client* client, struct wl_resourc
 static const struct zcosmic_toplevel_info_v1_interface info_implementation = {info_stop,
                                                                               info_get_cosmic_toplevel};
 
-static void bind_info(struct wl_client* client, void* data, uint32_t version, uint32_t id) {
-    (void)data;
-    struct wl_resource* info =
-        wl_resource_create(client, &zcosmic_toplevel_info_v1_interface, (int)version, id);
-    wl_resource_set_implementation(info, &info_implementation, NULL, remove_resource);
-    wl_list_insert(infos.prev, wl_resource_get_link(info));
+static void info_gone(struct wl_resource* resource) {
+    struct info_binding* info = wl_resource_get_user_data(resource);
+    wl_list_remove(&info->link);
+    free(info);
 }
 
-/* --- zwlr_foreign_toplevel_manager_v1: offered, lists nothing -------------- */
+static void bind_info(struct wl_client* client, void* data, uint32_t version, uint32_t id) {
+    (void)data;
+    struct info_binding* info = calloc(1, sizeof *info);
+    info->resource = wl_resource_create(client, &zcosmic_toplevel_info_v1_interface, (int)version, id);
+    wl_resource_set_implementation(info->resource, &info_implementation, info, info_gone);
+    wl_list_insert(infos.prev, &info->link);
+    tell_bound();
+}
+
+/* --- zwlr_foreign_toplevel_manager_v1 -------------------------------------- */
+
+static void wlr_handle_destroy(struct wl_client* client, struct wl_resource* resource) {
+    (void)client;
+    wl_resource_destroy(resource);
+}
+static void wlr_handle_ignored(struct wl_client* client, struct wl_resource* resource) {
+    (void)client;
+    (void)resource;
+}
+static void wlr_handle_ignored_output(struct wl_client* client, struct wl_resource* resource,
+                                      struct wl_resource* output) {
+    (void)client;
+    (void)resource;
+    (void)output;
+}
+static void wlr_handle_ignored_rectangle(struct wl_client* client, struct wl_resource* resource,
+                                         struct wl_resource* surface, int32_t x, int32_t y, int32_t width,
+                                         int32_t height) {
+    (void)client;
+    (void)resource;
+    (void)surface;
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+}
+static void wlr_handle_activate(struct wl_client* client, struct wl_resource* resource,
+                                struct wl_resource* seat) {
+    (void)client;
+    (void)seat;
+    const struct wlr_handle* handle = wl_resource_get_user_data(resource);
+    if (handle->toplevel >= 0 && activate_asked)
+        activate_asked(handle->toplevel);
+}
+static const struct zwlr_foreign_toplevel_handle_v1_interface wlr_handle_implementation = {
+    .set_maximized = wlr_handle_ignored,
+    .unset_maximized = wlr_handle_ignored,
+    .set_minimized = wlr_handle_ignored,
+    .unset_minimized = wlr_handle_ignored,
+    .activate = wlr_handle_activate,
+    .close = wlr_handle_ignored,
+    .set_rectangle = wlr_handle_ignored_rectangle,
+    .destroy = wlr_handle_destroy,
+    .set_fullscreen = wlr_handle_ignored_output,
+    .unset_fullscreen = wlr_handle_ignored,
+};
+
+static void wlr_handle_gone(struct wl_resource* resource) {
+    struct wlr_handle* handle = wl_resource_get_user_data(resource);
+    wl_list_remove(&handle->link);
+    free(handle);
+}
+
+/* One toplevel, whole, to one manager, as wlroots tells a new one. */
+static void announce(struct wl_resource* manager, int toplevel) {
+    struct wlr_handle* handle = calloc(1, sizeof *handle);
+    handle->toplevel = toplevel;
+    handle->resource =
+        wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
+                           wl_resource_get_version(manager), 0);
+    wl_resource_set_implementation(handle->resource, &wlr_handle_implementation, handle, wlr_handle_gone);
+    wl_list_insert(wlr_handles.prev, &handle->link);
+    const struct toplevel* t = &toplevels[toplevel];
+    zwlr_foreign_toplevel_manager_v1_send_toplevel(manager, handle->resource);
+    zwlr_foreign_toplevel_handle_v1_send_title(handle->resource, t->title);
+    if (t->app_id[0])
+        zwlr_foreign_toplevel_handle_v1_send_app_id(handle->resource, t->app_id);
+    send_wlr_state(handle->resource, t);
+}
 
 static void wlr_stop(struct wl_client* client, struct wl_resource* resource) {
     (void)client;
@@ -212,11 +361,18 @@ static void wlr_stop(struct wl_client* client, struct wl_resource* resource) {
 }
 static const struct zwlr_foreign_toplevel_manager_v1_interface wlr_implementation = {wlr_stop};
 
+/* The manager describes every open toplevel at once: the client has had everything. */
 static void bind_wlr(struct wl_client* client, void* data, uint32_t version, uint32_t id) {
     (void)data;
     struct wl_resource* manager =
         wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, (int)version, id);
-    wl_resource_set_implementation(manager, &wlr_implementation, NULL, NULL);
+    wl_resource_set_implementation(manager, &wlr_implementation, NULL, remove_resource);
+    wl_list_insert(wlr_managers.prev, wl_resource_get_link(manager));
+    for (int i = 0; i < MAX_TOPLEVELS; ++i)
+        if (toplevels[i].open)
+            announce(manager, i);
+    if (client_bound)
+        client_bound();
 }
 
 /* --- zcosmic_toplevel_manager_v1: activate, and a seat to name ---------- */
@@ -278,6 +434,16 @@ void toplevels_text_changed(int toplevel, int is_title) {
             ext_foreign_toplevel_handle_v1_send_app_id(handle->resource, t->app_id);
         ext_foreign_toplevel_handle_v1_send_done(handle->resource);
     }
+    struct wlr_handle* wlr;
+    wl_list_for_each(wlr, &wlr_handles, link) {
+        if (wlr->toplevel != toplevel)
+            continue;
+        if (is_title)
+            zwlr_foreign_toplevel_handle_v1_send_title(wlr->resource, t->title);
+        else
+            zwlr_foreign_toplevel_handle_v1_send_app_id(wlr->resource, t->app_id);
+        zwlr_foreign_toplevel_handle_v1_send_done(wlr->resource);
+    }
 }
 
 void toplevels_focus(int toplevel) {
@@ -304,7 +470,34 @@ void toplevels_close(int toplevel) {
         if (cosmic->toplevel == toplevel)
             cosmic->toplevel = -1;
     }
+    struct wlr_handle* wlr;
+    wl_list_for_each(wlr, &wlr_handles, link) {
+        if (wlr->toplevel == toplevel) {
+            zwlr_foreign_toplevel_handle_v1_send_closed(wlr->resource);
+            wlr->toplevel = -1;
+        }
+    }
     memset(&toplevels[toplevel], 0, sizeof toplevels[toplevel]);
+}
+
+int toplevels_drop(void) {
+    int dropped = 0;
+    for (;;) {
+        /* Destroying a client takes every resource of it out of these lists. */
+        struct wl_resource* held = NULL;
+        if (!wl_list_empty(&lists)) {
+            held = wl_resource_from_link(lists.next);
+        } else if (!wl_list_empty(&infos)) {
+            struct info_binding* info = wl_container_of(infos.next, info, link);
+            held = info->resource;
+        } else if (!wl_list_empty(&wlr_managers)) {
+            held = wl_resource_from_link(wlr_managers.next);
+        }
+        if (!held)
+            return dropped;
+        wl_client_destroy(wl_resource_get_client(held));
+        ++dropped;
+    }
 }
 
 int toplevels_asked_for(int toplevel) {
@@ -332,18 +525,25 @@ int toplevels_open(const char* name, const char* app_id, const char* title) {
     wl_resource_for_each(list, &lists) {
         describe(list, slot);
     }
+    struct wl_resource* manager;
+    wl_resource_for_each(manager, &wlr_managers) {
+        announce(manager, slot);
+    }
     return slot;
 }
 
 void toplevels_offer(struct wl_display* server, const char* offer, int info_version, const char* capabilities,
-                     void (*asked)(int toplevel), void (*activate)(int toplevel)) {
+                     void (*asked)(int toplevel), void (*activate)(int toplevel), void (*bound)(void)) {
     display = server;
     asked_for = asked;
     activate_asked = activate;
+    client_bound = bound;
     wl_list_init(&lists);
     wl_list_init(&infos);
     wl_list_init(&ext_handles);
     wl_list_init(&cosmic_handles);
+    wl_list_init(&wlr_managers);
+    wl_list_init(&wlr_handles);
     if (strstr(offer, "ext"))
         wl_global_create(display, &ext_foreign_toplevel_list_v1_interface, 1, NULL, bind_list);
     if (strstr(offer, "cosmic"))

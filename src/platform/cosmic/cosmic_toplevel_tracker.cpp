@@ -5,7 +5,7 @@
 namespace kestrelbay {
 
 CosmicToplevelTracker::CosmicToplevelTracker(Namer namer, Deliver deliver)
-    : namer_(std::move(namer)), deliver_(std::move(deliver)) {}
+    : report_(std::move(namer), std::move(deliver)) {}
 
 void CosmicToplevelTracker::created(Handle handle) {
     closed(handle);
@@ -71,7 +71,7 @@ void CosmicToplevelTracker::apply(Handle handle, Pending changes) {
         return;
     awaitingState_.erase(handle);
     if (toplevels_.setActivated(*toplevel, *changes.active) && !starting_)
-        deliver_(namer_(toplevel->appId), toplevel->title);
+        report_.activated(toplevel->appId, toplevel->title);
 }
 
 void CosmicToplevelTracker::closed(Handle handle) {
@@ -83,8 +83,7 @@ void CosmicToplevelTracker::closed(Handle handle) {
 
 std::optional<RunningApplication> CosmicToplevelTracker::startupComplete() {
     starting_ = false;
-    const std::optional<std::string> front = toplevels_.frontAppId();
-    return front ? std::optional(namer_(*front)) : std::nullopt;
+    return report_.front(toplevels_.frontAppId());
 }
 
 } // namespace kestrelbay

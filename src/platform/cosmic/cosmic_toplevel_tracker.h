@@ -2,8 +2,8 @@
 
 #include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
+#include "platform/wayland/toplevel_report.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +29,8 @@ namespace kestrelbay {
 class CosmicToplevelTracker {
   public:
     using Handle = ToplevelTable::Handle;
-    // The application behind an app id (already cleaned; may be empty).
-    using Namer = std::function<RunningApplication(const std::string& appId)>;
-    using Deliver = std::function<void(const RunningApplication&, const std::string& title)>;
+    using Namer = ToplevelReport::Namer;
+    using Deliver = ToplevelReport::Deliver;
 
     CosmicToplevelTracker(Namer namer, Deliver deliver);
 
@@ -57,10 +56,8 @@ class CosmicToplevelTracker {
     // What is in effect for a toplevel, for tests and diagnostics.
     std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
     std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // Whether the state in effect says activated and not minimised.
-    bool isActive(Handle handle) const { return toplevels_.isActivated(handle); }
-    // The toplevel that is that window of ours, by what is in effect.
-    std::optional<Handle> findOwn(const OwnWindow& window) const { return toplevels_.findOwn(window); }
+    // The toplevels by what is in effect; activated there means activated and not minimised.
+    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     // What arrived for a toplevel and takes effect at its next `done`.
@@ -73,8 +70,7 @@ class CosmicToplevelTracker {
     Pending* pendingFor(Handle handle);
     void apply(Handle handle, Pending changes);
 
-    Namer namer_;
-    Deliver deliver_;
+    ToplevelReport report_;
     ToplevelTable toplevels_;
     std::vector<std::pair<Handle, Pending>> pending_; // in the order changes began
     std::unordered_set<Handle> awaitingState_;

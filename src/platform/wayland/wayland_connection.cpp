@@ -2,8 +2,6 @@
 
 #include <wayland-client.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -86,53 +84,6 @@ bool WaylandConnection::roundtrip(std::string& error) {
     return settled(wl_display_roundtrip(display_), error);
 }
 
-bool WaylandConnection::dispatchQueued(std::string& error) {
-    // libwayland's reading protocol: take what is queued, then read what the
-    // socket holds without blocking (the event loop woke us because it is
-    // readable, or nothing is there), then hand those events over too.
-    while (wl_display_prepare_read(display_) != 0)
-        if (wl_display_dispatch_pending(display_) < 0)
-            return settled(-1, error);
-    // Requests we made (destroying closed handles) must leave before we sleep.
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(display_);
-        return settled(-1, error);
-    }
-    pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) {
-        if (wl_display_read_events(display_) < 0)
-            return settled(-1, error);
-    } else {
-        wl_display_cancel_read(display_);
-    }
-    if (!settled(wl_display_dispatch_pending(display_), error))
-        return false;
-    // What the events made us ask (a new window's state) must not wait for
-    // the next wake: its answer is what would cause it.
-    if (wl_display_flush(display_) < 0 && errno != EAGAIN)
-        return settled(-1, error);
-    return true;
-}
-
-bool WaylandConnection::dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                                      std::string& error) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            error = "the compositor did not answer within " + std::to_string(timeout.count()) + " ms";
-            return false;
-        }
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN)
-            return settled(-1, error);
-        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
-        if (poll(&readable, 1, static_cast<int>(left.count())) > 0 && !dispatchQueued(error))
-            return false;
-    }
-    return true;
-}
-
 bool WaylandConnection::dispatchRead(std::string& error) {
     if (!settled(wl_display_dispatch_pending(display_), error))
         return false;
@@ -140,6 +91,10 @@ bool WaylandConnection::dispatchRead(std::string& error) {
     if (wl_display_flush(display_) < 0 && errno != EAGAIN)
         return settled(-1, error);
     return true;
+}
+
+void WaylandConnection::flush() {
+    wl_display_flush(display_);
 }
 
 bool WaylandConnection::failed() const {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +17,8 @@ namespace kestrelbay {
 // A Wayland connection of a source's own, not the toolkit's, and the globals
 // the compositor advertises on it. One registry roundtrip at connect() tells
 // which protocols are there, so the choice of source and the source itself
-// share one connection.
+// share one connection. Once the source is bound, a WaylandReader reads the
+// socket; the events are handled on the main thread.
 class WaylandConnection {
   public:
     struct Global {
@@ -47,16 +46,12 @@ class WaylandConnection {
 
     // Sends what is queued and waits until the compositor has answered it.
     bool roundtrip(std::string& error);
-    // Handles everything queued and readable now without blocking: for a
-    // wake of the event loop.
-    bool dispatchQueued(std::string& error);
-    // Handles events as they come until done() holds or timeout passes.
-    bool dispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                       std::string& error);
-    // Handles what another thread has already read into the queue, then
-    // sends the requests those events made: for a source whose socket is
-    // read on a thread of its own.
+    // Handles what the reader thread has already read into the queue, then
+    // sends the requests those events made.
     bool dispatchRead(std::string& error);
+    // Sends what is queued without waiting; a connection that fails shows
+    // at the next dispatch.
+    void flush();
     // Whether libwayland has given up on the connection, and why.
     bool failed() const;
     std::string failure() const { return connectionError(); }

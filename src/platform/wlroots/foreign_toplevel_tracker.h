@@ -2,10 +2,10 @@
 
 #include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
+#include "platform/wayland/toplevel_report.h"
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +40,8 @@ namespace kestrelbay {
 class ForeignToplevelTracker {
   public:
     using Handle = ToplevelTable::Handle;
-    // The application behind an app id (already cleaned; may be empty).
-    using Namer = std::function<RunningApplication(const std::string& appId)>;
-    // An activation: the application, and the window's title when it has one.
-    using Deliver = std::function<void(const RunningApplication&, const std::optional<std::string>& title)>;
+    using Namer = ToplevelReport::Namer;
+    using Deliver = ToplevelReport::Deliver;
 
     ForeignToplevelTracker(Namer namer, Deliver deliver);
 
@@ -62,10 +60,8 @@ class ForeignToplevelTracker {
     // What is known of a toplevel, for tests and diagnostics.
     std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
     std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // Whether the compositor marks it activated (and not minimised) now.
-    bool isActive(Handle handle) const { return toplevels_.isActivated(handle); }
-    // The toplevel that is that window of ours, if listed.
-    std::optional<Handle> findOwn(const OwnWindow& window) const { return toplevels_.findOwn(window); }
+    // The toplevels as far as known; activated there means activated and not minimised.
+    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     struct Pending {
@@ -77,8 +73,7 @@ class ForeignToplevelTracker {
     void describe(Pending& entry, const ToplevelTable::Toplevel& toplevel);
     void flush();
 
-    Namer namer_;
-    Deliver deliver_;
+    ToplevelReport report_;
     // Its `activated` flag is "active" here: activated and not minimised.
     ToplevelTable toplevels_;
     std::deque<Pending> pending_;

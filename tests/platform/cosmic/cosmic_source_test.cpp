@@ -1,7 +1,8 @@
 // The COSMIC source against our COSMIC test compositor, which sends what
 // cosmic-comp sends, in its order.
 #include "cosmic_compositor.h"
-#include "platform/cosmic/cosmic_activation_source.h"
+#include "platform/cosmic/cosmic_toplevels.h"
+#include "platform/wayland/wayland_toplevel_source.h"
 #include "support/manual_socket_poller.h"
 #include "test_environment.h"
 
@@ -28,7 +29,8 @@ class CosmicSourceTest : public ::testing::Test {
     }
     void connectSource() {
         std::string error;
-        source = CosmicActivationSource::connect(compositor->waylandSocket().c_str(), poller, error);
+        source = WaylandToplevelSource::connect(compositor->waylandSocket().c_str(), cosmicToplevels, poller,
+                                                error);
         ASSERT_NE(source, nullptr) << error;
         source->addObserver([this](const ActivationNotification& notification) {
             ASSERT_TRUE(notification.application);
@@ -63,7 +65,7 @@ class CosmicSourceTest : public ::testing::Test {
     std::string logDirectory;
     std::unique_ptr<CosmicCompositor> compositor;
     ManualSocketPoller poller;
-    std::unique_ptr<CosmicActivationSource> source;
+    std::unique_ptr<WaylandToplevelSource> source;
     std::vector<std::string> recorded;
     std::vector<std::string> titles;
     std::string lostMessage;
@@ -171,7 +173,9 @@ class CosmicRefusalTest : public CosmicSourceTest, public ::testing::WithParamIn
 TEST_P(CosmicRefusalTest, SaysWhyItCannotStart) {
     startCompositor(GetParam().options);
     std::string error;
-    EXPECT_EQ(CosmicActivationSource::connect(compositor->waylandSocket().c_str(), poller, error), nullptr);
+    EXPECT_EQ(
+        WaylandToplevelSource::connect(compositor->waylandSocket().c_str(), cosmicToplevels, poller, error),
+        nullptr);
     EXPECT_THAT(error, HasSubstr(GetParam().reason));
 }
 

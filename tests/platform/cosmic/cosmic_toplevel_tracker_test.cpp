@@ -33,10 +33,10 @@ std::vector<std::string> run(const std::string& script, std::vector<std::string>
             titles->push_back(notification.windowTitle.value_or("(none)"));
     });
     source.run(nullptr);
-    CosmicToplevelTracker tracker(testing::nameIgnoringCase,
-                                  [&](const RunningApplication& identity, const std::string& title) {
-                                      source.publish(identity, title);
-                                  });
+    CosmicToplevelTracker tracker(testing::nameIgnoringCase, [&](const RunningApplication& identity,
+                                                                 const std::optional<std::string>& title) {
+        source.publish(identity, title);
+    });
     for (const testing::ScriptStep& step : testing::parseScript(script)) {
         if (step.verb == "new")
             tracker.created(step.handle);
@@ -150,9 +150,18 @@ TEST(CosmicTrackerText, DeliversTheTitleInEffectAtTheActivation) {
     EXPECT_THAT(titles, ElementsAreArray({"Draft", "New"}));
 }
 
+// As on every other desktop: a window with no title, or an empty one, carries none.
+TEST(CosmicTrackerText, AnUntitledWindowCarriesNoTitle) {
+    std::vector<std::string> titles;
+    run(TWO_WINDOWS
+        "new 3; app 3 c; done 3; off 1; done 1; on 3; done 3; off 3; done 3; title 2 ; on 2; done 2",
+        &titles);
+    EXPECT_THAT(titles, ElementsAreArray({"(none)", "(none)"}));
+}
+
 TEST(CosmicTrackerText, CleansAndCapsTitlesAndAppIdsAtTheDone) {
     CosmicToplevelTracker tracker(testing::nameIgnoringCase,
-                                  [](const RunningApplication&, const std::string&) {});
+                                  [](const RunningApplication&, const std::optional<std::string>&) {});
     tracker.created(1);
     tracker.title(1, std::string("bad\xC3(title", 10));
     tracker.appId(1, std::string(10000, 'x'));
@@ -164,7 +173,7 @@ TEST(CosmicTrackerText, CleansAndCapsTitlesAndAppIdsAtTheDone) {
 
 TEST(CosmicTrackerStartup, StatesAreKnownOnceEveryWindowHasHadOne) {
     CosmicToplevelTracker tracker(testing::nameIgnoringCase,
-                                  [](const RunningApplication&, const std::string&) {});
+                                  [](const RunningApplication&, const std::optional<std::string>&) {});
     EXPECT_TRUE(tracker.statesKnown());
     tracker.created(1);
     tracker.created(2);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/wlroots/wlroots_activation_source.h"
+#include "platform/wayland/wayland_toplevel_source.h"
+#include "platform/wlroots/wlroots_toplevels.h"
 #include "sway_session.h"
 #include "test_client.h"
 #include "wayland_client.h"

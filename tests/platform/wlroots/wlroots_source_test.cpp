@@ -18,7 +18,8 @@ class WlrootsSourceTest : public SwayTest {
   protected:
     void connectSource() {
         std::string error;
-        source = WlrootsActivationSource::connect(sway->waylandSocket().c_str(), poller, warnings, error);
+        source =
+            WaylandToplevelSource::connect(sway->waylandSocket().c_str(), wlrootsToplevels, poller, error);
         ASSERT_NE(source, nullptr) << error;
         source->addObserver([this](const ActivationNotification& notification) {
             ASSERT_TRUE(notification.application);
@@ -46,8 +47,7 @@ class WlrootsSourceTest : public SwayTest {
     }
 
     testing::ManualSocketPoller poller;
-    std::unique_ptr<WlrootsActivationSource> source;
-    std::ostringstream warnings;
+    std::unique_ptr<WaylandToplevelSource> source;
     std::vector<RunningApplication> recorded;
     bool lost = false;
 };
@@ -169,19 +169,19 @@ TEST_F(WlrootsSourceTest, ReportsTheLostCompositor) {
 TEST(WlrootsSourceWithoutProtocol, SaysTheCompositorLacksIt) {
     BareCompositorSession compositor(TestEnvironment::current().makeDirectory("bare"));
 
-    std::ostringstream warnings;
     std::string error;
     testing::ManualSocketPoller poller;
-    EXPECT_EQ(WlrootsActivationSource::connect(compositor.waylandSocket().c_str(), poller, warnings, error),
-              nullptr);
+    EXPECT_EQ(
+        WaylandToplevelSource::connect(compositor.waylandSocket().c_str(), wlrootsToplevels, poller, error),
+        nullptr);
     EXPECT_THAT(error, HasSubstr("zwlr_foreign_toplevel_manager_v1"));
 }
 
 TEST(WlrootsSourceWithoutCompositor, SaysWhichDisplayItCouldNotReach) {
-    std::ostringstream warnings;
     std::string error;
     testing::ManualSocketPoller poller;
-    EXPECT_EQ(WlrootsActivationSource::connect("/nonexistent/wayland-9", poller, warnings, error), nullptr);
+    EXPECT_EQ(WaylandToplevelSource::connect("/nonexistent/wayland-9", wlrootsToplevels, poller, error),
+              nullptr);
     EXPECT_THAT(error, HasSubstr("/nonexistent/wayland-9"));
 }
 

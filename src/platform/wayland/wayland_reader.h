@@ -29,6 +29,10 @@ class WaylandReader {
 
     // The thread ended on its own: the connection broke, or cannot be read.
     bool ended() const { return ended_; }
+    // Empties the eventfd a reader adds to, before what woke its reader is handled.
+    static void takeWakes(int wakeFd);
+    // Adds to it, for what must be handled at the next wake.
+    static void addWake(int wakeFd);
 
   private:
     void run();

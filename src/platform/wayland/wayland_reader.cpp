@@ -42,6 +42,16 @@ WaylandReader::~WaylandReader() {
     wl_event_queue_destroy(idle_);
 }
 
+void WaylandReader::takeWakes(int wakeFd) {
+    std::uint64_t wakes = 0;
+    while (read(wakeFd, &wakes, sizeof wakes) > 0) {
+    }
+}
+
+void WaylandReader::addWake(int wakeFd) {
+    add(wakeFd);
+}
+
 void WaylandReader::wake() const {
     add(wakeFd_);
 }
