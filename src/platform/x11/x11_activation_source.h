@@ -3,7 +3,7 @@
 #include "platform/desktop/desktop_entry_index.h"
 #include "platform/socket_activation_source.h"
 #include "window_identity.h"
-#include "x11_atoms.h"
+#include "x11_connection.h"
 #include "xcb_handles.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace kestrelbay {
 //
 // Single-threaded: observers are called synchronously inside dispatch().
 class X11ActivationSource final : public SocketActivationSource {
-public:
+  public:
     // Nothing, and a reason in error, when the display cannot be used.
     // Nothing is left queued on return: the fd signals the next event.
     static std::unique_ptr<X11ActivationSource> connect(const char* displayName, SocketPoller& poller,
@@ -42,9 +42,8 @@ public:
     // Windows whose application is remembered; each entry goes with its window.
     std::size_t cachedIdentityCount() const { return identities_.size(); }
 
-private:
-    X11ActivationSource(XcbConnection connection, xcb_window_t root, const X11Atoms& atoms, bool serverReportsPids,
-                        SocketPoller& poller, std::ostream& warnings);
+  private:
+    X11ActivationSource(X11Connection connection, SocketPoller& poller, std::ostream& warnings);
 
     bool handleQueued(std::string& error) override;
 
@@ -62,19 +61,17 @@ private:
     void watch(xcb_window_t window);
     bool windowManagerPresent() const { return wmCheckWindow_ && *wmCheckWindow_ != XCB_WINDOW_NONE; }
 
-    XcbConnection connection_;
-    xcb_window_t root_;
-    X11Atoms atoms_;
+    X11Connection connection_;
     std::ostream& warnings_;
     DesktopEntryIndex entries_;
     WindowIdentityResolver resolver_;
 
     std::unordered_map<xcb_window_t, RunningApplication> identities_;
     std::uint64_t entriesGeneration_ = 0;
-    std::unordered_set<xcb_window_t> clients_;        // every window a manager has listed, until destroyed
-    std::unordered_set<xcb_window_t> reportsFocus_;   // clients seen in a FocusIn
-    std::optional<xcb_window_t> wmCheckWindow_;       // unknown until first read
-    bool activeWindowChanged_ = false;                // a PropertyNotify not yet followed by a read
+    std::unordered_set<xcb_window_t> clients_;      // every window a manager has listed, until destroyed
+    std::unordered_set<xcb_window_t> reportsFocus_; // clients seen in a FocusIn
+    std::optional<xcb_window_t> wmCheckWindow_;     // unknown until first read
+    bool activeWindowChanged_ = false;              // a PropertyNotify not yet followed by a read
 
     // Events taken from xcb but not handled yet, so that a read can look
     // ahead at the focus events that arrived before its reply.
