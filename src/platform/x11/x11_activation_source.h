@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/desktop_entry_index.h"
+#include "platform/desktop/identity_cache.h"
 #include "platform/socket_activation_source.h"
 #include "window_identity.h"
 #include "x11_connection.h"
@@ -12,7 +13,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace kestrelbay {
@@ -66,8 +66,7 @@ class X11ActivationSource final : public SocketActivationSource {
     DesktopEntryIndex entries_;
     WindowIdentityResolver resolver_;
 
-    std::unordered_map<xcb_window_t, RunningApplication> identities_;
-    std::uint64_t entriesGeneration_ = 0;
+    IdentityCache<xcb_window_t> identities_;
     std::unordered_set<xcb_window_t> clients_;      // every window a manager has listed, until destroyed
     std::unordered_set<xcb_window_t> reportsFocus_; // clients seen in a FocusIn
     std::optional<xcb_window_t> wmCheckWindow_;     // unknown until first read
