@@ -5,27 +5,21 @@
 #include "platform/socket_activation_source.h"
 #include "window_identity.h"
 #include "x11_connection.h"
+#include "x11_focus_tracker.h"
 #include "xcb_handles.h"
 
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_set>
 
 namespace kestrelbay {
 
-// Application activations on an X11 desktop, read from the window manager's
-// _NET_ACTIVE_WINDOW and from the focus events of its client windows.
-//
-// A PropertyNotify does not carry the new value, so a short steal (A, B, A in
-// one burst) can read A twice. FocusIn events do carry their window and are
-// queued in the order the server moved the focus, so they are the record of
-// activations. The property is read once the queue is drained, and its value
-// counts only for a window that has never reported focus (one that takes no
-// input, or a new window focused before our selection reached the server).
+// Application activations on an X11 desktop. This is the event pump: it takes
+// the events of its own connection in order, hands the focus facts to an
+// X11FocusTracker (which decides what is an activation), keeps track of the
+// window manager and names the windows the tracker reports.
 //
 // Single-threaded: observers are called synchronously inside dispatch().
 class X11ActivationSource final : public SocketActivationSource {
@@ -50,11 +44,11 @@ class X11ActivationSource final : public SocketActivationSource {
     void start();
     void handle(const xcb_generic_event_t& event);
     void onRootProperty(xcb_atom_t property);
-    void onFocusIn(const xcb_focus_in_event_t& event);
     void onDestroy(xcb_window_t window);
-    void refreshWindowManager();
-    void refreshClients();
     void readActiveWindow();
+    void refreshWindowManager();
+    bool windowManagerRunning();
+    void refreshClients();
     bool hasWmState(xcb_window_t window);
     void activate(xcb_window_t window);
     std::optional<RunningApplication> identityOf(xcb_window_t window);
@@ -65,12 +59,9 @@ class X11ActivationSource final : public SocketActivationSource {
     std::ostream& warnings_;
     DesktopEntryIndex entries_;
     WindowIdentityResolver resolver_;
-
     IdentityCache<xcb_window_t> identities_;
-    std::unordered_set<xcb_window_t> clients_;      // every window a manager has listed, until destroyed
-    std::unordered_set<xcb_window_t> reportsFocus_; // clients seen in a FocusIn
-    std::optional<xcb_window_t> wmCheckWindow_;     // unknown until first read
-    bool activeWindowChanged_ = false;              // a PropertyNotify not yet followed by a read
+    X11FocusTracker tracker_;
+    std::optional<xcb_window_t> wmCheckWindow_; // unknown until first read
 
     // Events taken from xcb but not handled yet, so that a read can look
     // ahead at the focus events that arrived before its reply.
