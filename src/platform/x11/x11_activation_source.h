@@ -45,6 +45,8 @@ class X11ActivationSource final : public SocketActivationSource {
     void handle(const xcb_generic_event_t& event);
     void onRootProperty(xcb_atom_t property);
     void onDestroy(xcb_window_t window);
+    // _NET_ACTIVE_WINDOW now; None when the root has none.
+    xcb_window_t activeWindow();
     void readActiveWindow();
     void refreshWindowManager();
     bool windowManagerRunning();
