@@ -1,11 +1,10 @@
 #pragma once
 
 #include "desktop_entry_index.h"
+#include "identity_cache.h"
 #include "platform/running_application.h"
 
-#include <cstdint>
 #include <string>
-#include <unordered_map>
 
 namespace kestrelbay {
 
@@ -18,9 +17,11 @@ class AppIdNames {
     RunningApplication operator()(const std::string& appId);
 
   private:
+    // App ids are chosen by clients; the names kept for them must not grow without bound.
+    static constexpr std::size_t maxCachedIdentities = 1024;
+
     DesktopEntryIndex entries_;
-    std::uint64_t entriesGeneration_ = 0;
-    std::unordered_map<std::string, RunningApplication> identities_;
+    IdentityCache<std::string> identities_{entries_, maxCachedIdentities};
 };
 
 } // namespace kestrelbay
