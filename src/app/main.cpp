@@ -88,7 +88,8 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<StatusPanel> panel =
         started->statusPanel ? started->statusPanel(std::cerr) : nullptr;
     app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, dialogs, fileOpener,
-                                                        std::cout, loginItem, trayHosts, panel.get()});
+                                                        std::cout, std::cerr, loginItem, trayHosts,
+                                                        panel.get()});
     SimpleMenuBarController& controller = *app->menuBarController;
     // The launcher shows that we start until a window of ours appears; in
     // the tray or a panel none does, so the start is over now.

@@ -21,7 +21,9 @@ struct PlatformServices {
     const DateFormatting& dates;
     Dialogs& dialogs;
     FileOpener& fileOpener;
-    std::ostream& log;
+    std::ostream& log; // the event lines
+    // Kestrelbay's own messages, apart from the event lines.
+    std::ostream& warnings;
     LoginItemService& loginItem;
     TrayHosts& trayHosts;
     // Where the desktop's own panel can show our item; none in most sessions.

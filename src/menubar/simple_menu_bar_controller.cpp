@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include <cstdint>
-#include <iostream>
+#include <ostream>
 
 namespace kestrelbay {
 namespace {
@@ -139,7 +139,7 @@ void SimpleMenuBarController::showWithoutTray() {
     }
     reach_ = Reach::Window;
     if (!toldNoTray_) {
-        std::cerr << noTrayMessage << std::flush;
+        services_.warnings << noTrayMessage << std::flush;
         toldNoTray_ = true;
     }
     openStandaloneWindow();
@@ -164,7 +164,7 @@ void SimpleMenuBarController::followTrayHosts() {
     showInTray();
     if (eventsWindow && eventsWindow->isStandalone())
         eventsWindow->setStandalone(nullptr, nullptr);
-    std::cerr << trayFoundMessage << std::flush;
+    services_.warnings << trayFoundMessage << std::flush;
 }
 
 void SimpleMenuBarController::followPanel(bool available) {
@@ -175,7 +175,7 @@ void SimpleMenuBarController::followPanel(bool available) {
             eventsWindow->setStandalone(nullptr, nullptr);
     } else if (!available && reach_ == Reach::Panel) {
         reach_ = Reach::Window;
-        std::cerr << noPanelMessage << std::flush;
+        services_.warnings << noPanelMessage << std::flush;
         openStandaloneWindow();
     }
 }
@@ -262,7 +262,7 @@ void SimpleMenuBarController::monitoringPaused(const QString& reason) {
     paused_ = true;
     if (statusItem)
         statusItem->setToolTip(applicationName + QStringLiteral(": monitoring paused"));
-    tell(QStringLiteral("Kestrelbay paused monitoring"), reason, QMessageBox::Warning);
+    tell({QStringLiteral("Kestrelbay paused monitoring"), reason, AlertStyle::Warning});
     refreshTick();
 }
 
@@ -272,31 +272,12 @@ void SimpleMenuBarController::monitoringResumed(const QString& message) {
     paused_ = false;
     if (statusItem)
         statusItem->setToolTip(applicationName);
-    tell(QStringLiteral("Kestrelbay is monitoring again"), message, QMessageBox::Information);
+    tell({QStringLiteral("Kestrelbay is monitoring again"), message, AlertStyle::Informational});
     refreshTick();
 }
 
-void SimpleMenuBarController::tell(const QString& headline, const QString& details, QMessageBox::Icon icon) {
-    // Asked only with an icon: before one, the question would fix Qt's answer for good.
-    if (statusItem && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
-        statusItem->showMessage(headline, details,
-                                icon == QMessageBox::Warning ? QSystemTrayIcon::Warning
-                                                             : QSystemTrayIcon::Information);
-        return;
-    }
-    // Without a tray's messages, one notice window, updated in place rather
-    // than closed: closing it would move the focus, and that would be
-    // recorded as a switch the user never made. Not modal: nothing the user
-    // is doing should wait for it.
-    if (!notice_) {
-        notice_ = std::make_unique<QMessageBox>();
-        notice_->setWindowTitle(applicationName);
-        notice_->setWindowModality(Qt::NonModal);
-    }
-    notice_->setIcon(icon);
-    notice_->setText(headline);
-    notice_->setInformativeText(details);
-    notice_->show();
+void SimpleMenuBarController::tell(const Notice& notice) {
+    services_.dialogs.showNotice(notice, statusItem.get());
 }
 
 void SimpleMenuBarController::showEventsWindow() {

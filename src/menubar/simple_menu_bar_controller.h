@@ -5,7 +5,6 @@
 #include "window/focus_window.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -27,7 +26,7 @@ class SimpleMenuBarController : public QObject {
   public:
     // How often the menu is rebuilt to show the current count.
     static constexpr int menuRefreshIntervalMs = 5000;
-    // Said once on stderr when the session has no tray to show the icon in.
+    // Said once on the warnings when the session has no tray to show the icon in.
     static constexpr const char* noTrayMessage =
         "Kestrelbay: no system tray found, so the events window is open instead, with every command of the "
         "tray menu; closing it quits Kestrelbay. Monitoring goes on.\n";
@@ -35,7 +34,7 @@ class SimpleMenuBarController : public QObject {
     static constexpr const char* noPanelMessage =
         "Kestrelbay: its item in the desktop's top bar is gone, so the events window is open instead, with "
         "every command of the tray menu; closing it quits Kestrelbay. Monitoring goes on.\n";
-    // Said on stderr when a tray turns up after all.
+    // Said on the warnings when a tray turns up after all.
     static constexpr const char* trayFoundMessage =
         "Kestrelbay: a system tray appeared; Kestrelbay's icon is in it now.\n";
 
@@ -88,7 +87,7 @@ class SimpleMenuBarController : public QObject {
     void refreshTick();
     void menuClosed();
     // Tells the user, in the desktop, what became of monitoring.
-    void tell(const QString& headline, const QString& details, QMessageBox::Icon icon);
+    void tell(const Notice& notice);
 
     PlatformServices services_;
     std::unique_ptr<AboutDialog> aboutDialog_;
@@ -97,7 +96,6 @@ class SimpleMenuBarController : public QObject {
     bool paused_ = false;
     Reach reach_ = Reach::Window;
     bool toldNoTray_ = false;
-    std::unique_ptr<QMessageBox> notice_; // where the tray cannot show a message
     // The items that change between rebuilds; the menu owns them.
     QAction* countLine_ = nullptr;
     QAction* launchAtLogin_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QSystemTrayIcon;
+
 namespace kestrelbay {
 
 // Alert styles, numbered as the macOS alert styles they stand for.
@@ -15,6 +17,13 @@ struct Alert {
     QString informativeText;
     AlertStyle style = AlertStyle::Informational;
     QStringList buttons; // in the order they were added; the first is the default
+};
+
+// Something the user is told that needs no answer.
+struct Notice {
+    QString headline;
+    QString details;
+    AlertStyle style = AlertStyle::Informational;
 };
 
 struct SavePanelRequest {
@@ -43,6 +52,10 @@ public:
     virtual int runAlert(const Alert& alert) = 0;
     // Asks where to save a file.
     virtual SavePanelResult runSavePanel(const SavePanelRequest& request) = 0;
+    // Tells without waiting: as a message of the tray icon, when given and
+    // its tray shows messages, or else in one notice window that the next
+    // notice updates in place.
+    virtual void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) = 0;
 };
 
 } // namespace kestrelbay

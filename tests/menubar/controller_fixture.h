@@ -13,7 +13,6 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,32 +20,17 @@
 
 namespace kestrelbay::testing {
 
-// Catches what the code under test writes to standard error.
-class StderrCapture {
-  public:
-    StderrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-    ~StderrCapture() { std::cerr.rdbuf(previous_); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-    std::string text() const { return captured_.str(); }
-
-  private:
-    std::ostringstream captured_;
-    std::streambuf* previous_;
-};
-
 // The services a controller needs, as doubles, and the controller itself.
 struct ControllerFixture {
     // A session with a tray, as most are; the cases without one take it away before start().
     ControllerFixture() : dates("en_US", "UTC") { trayHosts.present = true; }
 
     PlatformServices services() {
-        return PlatformServices{source, clock, dates, dialogs, fileOpener, log, loginItem, trayHosts, panel};
+        return PlatformServices{source, clock,    dates,     dialogs,   fileOpener,
+                                log,    warnings, loginItem, trayHosts, panel};
     }
     SimpleMenuBarController& start() {
-        StderrCapture quiet;
         controller = std::make_unique<SimpleMenuBarController>(services());
-        startupErrors = quiet.text();
         return *controller;
     }
 
@@ -56,11 +40,11 @@ struct ControllerFixture {
     ScriptedDialogs dialogs;
     FakeFileOpener fileOpener;
     std::ostringstream log;
+    std::ostringstream warnings;
     FakeLoginItemService loginItem;
     FakeTrayHosts trayHosts;
     StatusPanel* panel = nullptr;
     std::unique_ptr<SimpleMenuBarController> controller;
-    std::string startupErrors;
 };
 
 // One menu item as the user sees it.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
@@ -58,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          LoginItemStatus::RequiresApproval, LoginItemStatus::NotFound)));
 
 // While the source has paused, the count line says so and the user is told
-// once, here (no tray under the offscreen platform) in a notice window that
-// is updated, not closed, when monitoring goes on: the twelve items stay.
+// once, through the dialogs, with the tray icon to show it in: the twelve
+// items stay.
 TEST(PausedMonitoring, TheCountLineSaysSoAndTheUserIsToldOnce) {
     ControllerFixture f;
     SimpleMenuBarController& controller = f.start();
@@ -73,23 +72,21 @@ TEST(PausedMonitoring, TheCountLineSaysSoAndTheUserIsToldOnce) {
     EXPECT_EQ(menuRows(*controller.menu), paused);
     EXPECT_EQ(controller.menu->actions(), items);
     EXPECT_TRUE(controller.isMonitoringPaused());
-    const auto notices = [] {
-        std::vector<QMessageBox*> shown;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                shown.push_back(box);
-        return shown;
-    };
-    ASSERT_EQ(notices().size(), 1u);
-    EXPECT_EQ(notices()[0]->text(), "Kestrelbay paused monitoring");
-    EXPECT_EQ(notices()[0]->informativeText(), "KWin left");
+    ASSERT_EQ(f.dialogs.notices.size(), 1u);
+    EXPECT_EQ(f.dialogs.notices[0].first.headline, "Kestrelbay paused monitoring");
+    EXPECT_EQ(f.dialogs.notices[0].first.details, "KWin left");
+    EXPECT_EQ(f.dialogs.notices[0].first.style, AlertStyle::Warning);
+    ASSERT_TRUE(controller.statusItem);
+    EXPECT_EQ(f.dialogs.notices[0].second, controller.statusItem.get());
 
     controller.monitoringResumed(QStringLiteral("KWin is back"));
     EXPECT_EQ(menuRows(*controller.menu), expectedMenu("1", false));
     EXPECT_FALSE(controller.isMonitoringPaused());
-    ASSERT_EQ(notices().size(), 1u);
-    EXPECT_EQ(notices()[0]->text(), "Kestrelbay is monitoring again");
-    EXPECT_EQ(notices()[0]->informativeText(), "KWin is back");
+    ASSERT_EQ(f.dialogs.notices.size(), 2u);
+    EXPECT_EQ(f.dialogs.notices[1].first.headline, "Kestrelbay is monitoring again");
+    EXPECT_EQ(f.dialogs.notices[1].first.details, "KWin is back");
+    EXPECT_EQ(f.dialogs.notices[1].first.style, AlertStyle::Informational);
+    EXPECT_EQ(f.warnings.str(), "");
 }
 
 // Over D-Bus each item is known by an id that lives as long as its action,

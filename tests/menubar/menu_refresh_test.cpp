@@ -110,9 +110,9 @@ TEST(Startup, MenuAndIconExistBeforeMonitoringStarts) {
     StartupProbe probe;
     std::ostream probedLog(&probe);
     PlatformServices services = f.services();
-    PlatformServices probed{services.activations, services.clock, services.dates,     services.dialogs,
-                            services.fileOpener,  probedLog,      services.loginItem, services.trayHosts};
-    testing::StderrCapture errors;
+    PlatformServices probed{services.activations, services.clock,      services.dates,
+                            services.dialogs,     services.fileOpener, probedLog,
+                            services.warnings,    services.loginItem,  services.trayHosts};
     SimpleMenuBarController controller(probed);
 
     EXPECT_EQ(probe.menuItemsAtStart, 12);

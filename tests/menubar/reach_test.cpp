@@ -54,7 +54,7 @@ TEST_F(WithoutTray, TheWindowOpensWithEveryCommandAndSaysClosingQuits) {
     SimpleMenuBarController& controller = f.start();
     EXPECT_EQ(controller.reach(), Reach::Window);
     EXPECT_FALSE(controller.statusItem);
-    EXPECT_EQ(f.startupErrors, SimpleMenuBarController::noTrayMessage);
+    EXPECT_EQ(f.warnings.str(), SimpleMenuBarController::noTrayMessage);
     ASSERT_TRUE(controller.eventsWindow && controller.eventsWindow->isVisible());
     ASSERT_TRUE(controller.eventsWindow->isStandalone());
     const QList<QAction*> bar = controller.eventsWindow->commandBar()->actions();
@@ -124,7 +124,7 @@ class LateTray : public WithoutTray, public ::testing::WithParamInterface<bool> 
 TEST_P(LateTray, GetsTheIconAndTheWindowBecomesAnOrdinaryOne) {
     const bool toldByTheBus = GetParam();
     SimpleMenuBarController& controller = f.start();
-    testing::StderrCapture errors;
+    f.warnings.str("");
     if (toldByTheBus) {
         f.trayHosts.set(true);
     } else {
@@ -134,7 +134,7 @@ TEST_P(LateTray, GetsTheIconAndTheWindowBecomesAnOrdinaryOne) {
     EXPECT_EQ(controller.reach(), Reach::Tray);
     ASSERT_TRUE(controller.statusItem);
     EXPECT_EQ(controller.statusItem->contextMenu(), controller.menu.get());
-    EXPECT_EQ(errors.text(), SimpleMenuBarController::trayFoundMessage);
+    EXPECT_EQ(f.warnings.str(), SimpleMenuBarController::trayFoundMessage);
     ASSERT_TRUE(controller.eventsWindow);
     EXPECT_TRUE(controller.eventsWindow->isVisible()); // left open for whatever the user is doing in it
     EXPECT_FALSE(controller.eventsWindow->isStandalone());
@@ -157,14 +157,11 @@ TEST_F(WithoutTray, APanelShowsTheItemInsteadOfTheWindow) {
     EXPECT_EQ(controller.reach(), Reach::Panel);
     EXPECT_EQ(panel.shownMenu, controller.menu.get());
     EXPECT_FALSE(controller.eventsWindow);
-    EXPECT_EQ(f.startupErrors, "");
+    EXPECT_EQ(f.warnings.str(), "");
 
     // The panel goes (its extension turned off): the window takes over, with every command.
-    {
-        testing::StderrCapture errors;
-        panel.setAble(false);
-        EXPECT_EQ(errors.text(), SimpleMenuBarController::noPanelMessage);
-    }
+    panel.setAble(false);
+    EXPECT_EQ(f.warnings.str(), SimpleMenuBarController::noPanelMessage);
     EXPECT_EQ(controller.reach(), Reach::Window);
     ASSERT_TRUE(controller.eventsWindow && controller.eventsWindow->isStandalone());
 

@@ -20,6 +20,9 @@ class SavePanelHook final : public Dialogs {
             whilePanelOpen_();
         return inner_.runSavePanel(request);
     }
+    void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) override {
+        inner_.showNotice(notice, trayIcon);
+    }
 
   private:
     Dialogs& inner_;

@@ -4,12 +4,13 @@
 
 #include <deque>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace kestrelbay::testing {
 
 // Answers dialogs from queues of scripted answers and records what it was
-// asked. An unscripted alert is dismissed with its first button; an
+// asked and told. An unscripted alert is dismissed with its first button; an
 // unscripted save panel is a test failure, reported by exception.
 class ScriptedDialogs final : public Dialogs {
 public:
@@ -18,6 +19,8 @@ public:
 
     std::vector<Alert> alerts;
     std::vector<SavePanelRequest> savePanels;
+    // Each notice with the tray icon it was given for.
+    std::vector<std::pair<Notice, QSystemTrayIcon*>> notices;
 
     int runAlert(const Alert& alert) override {
         alerts.push_back(alert);
@@ -35,6 +38,10 @@ public:
         SavePanelResult answer = savePanelAnswers.front();
         savePanelAnswers.pop_front();
         return answer;
+    }
+
+    void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) override {
+        notices.emplace_back(notice, trayIcon);
     }
 };
 

@@ -5,7 +5,7 @@
 namespace kestrelbay {
 
 CosmicToplevelTracker::CosmicToplevelTracker(Namer namer, Deliver deliver)
-    : report_(std::move(namer), std::move(deliver)) {}
+    : ToplevelTracker(std::move(namer), std::move(deliver)) {}
 
 void CosmicToplevelTracker::created(Handle handle) {
     closed(handle);
@@ -79,11 +79,6 @@ void CosmicToplevelTracker::closed(Handle handle) {
     std::erase_if(pending_, [handle](const auto& entry) { return entry.first == handle; });
     awaitingState_.erase(handle);
     toplevels_.remove(handle);
-}
-
-std::optional<RunningApplication> CosmicToplevelTracker::startupComplete() {
-    starting_ = false;
-    return report_.front(toplevels_.frontAppId());
 }
 
 } // namespace kestrelbay

@@ -2,7 +2,7 @@
 
 #include "platform/desktop/toplevel_table.h"
 #include "platform/running_application.h"
-#include "platform/wayland/toplevel_report.h"
+#include "platform/wayland/toplevel_tracker.h"
 
 #include <optional>
 #include <string>
@@ -26,12 +26,8 @@ namespace kestrelbay {
 // minimised; several toplevels may claim activated at once. Every activation
 // is delivered, also one of the application delivered last: dropping those
 // is the source's business.
-class CosmicToplevelTracker {
+class CosmicToplevelTracker : public ToplevelTracker {
   public:
-    using Handle = ToplevelTable::Handle;
-    using Namer = ToplevelReport::Namer;
-    using Deliver = ToplevelReport::Deliver;
-
     CosmicToplevelTracker(Namer namer, Deliver deliver);
 
     // ext_foreign_toplevel_list_v1 and the ext handle, by the ext handle.
@@ -48,16 +44,6 @@ class CosmicToplevelTracker {
     // Whether every toplevel has had its state: what the compositor sends
     // after a bind is complete then.
     bool statesKnown() const { return awaitingState_.empty(); }
-    // The burst after the bind is over: the application active now, returned,
-    // is where we start from, not an activation.
-    std::optional<RunningApplication> startupComplete();
-
-    std::size_t toplevelCount() const { return toplevels_.size(); }
-    // What is in effect for a toplevel, for tests and diagnostics.
-    std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
-    std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // The toplevels by what is in effect; activated there means activated and not minimised.
-    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     // What arrived for a toplevel and takes effect at its next `done`.
@@ -70,11 +56,8 @@ class CosmicToplevelTracker {
     Pending* pendingFor(Handle handle);
     void apply(Handle handle, Pending changes);
 
-    ToplevelReport report_;
-    ToplevelTable toplevels_;
     std::vector<std::pair<Handle, Pending>> pending_; // in the order changes began
     std::unordered_set<Handle> awaitingState_;
-    bool starting_ = true;
 };
 
 } // namespace kestrelbay

@@ -58,6 +58,12 @@ const std::string whatItIs =
         "own (") +
     extensionUuid + "), which reports the focused window to Kestrelbay over D-Bus and does nothing else.";
 
+// How the alerts of an extension that is there but kept off begin.
+const std::string onlyThroughIt =
+    std::string("Kestrelbay sees which application is active only through its GNOME "
+                "Shell extension (") +
+    extensionUuid + "), ";
+
 const std::string howToUndo = "\n\nkestrelbay --remove-gnome-extension undoes this whenever you like.";
 
 SetupProposal enableProposal() {
@@ -342,18 +348,16 @@ std::optional<SetupResult> ensureExtensionActive(QDBusConnection& bus, const Ext
     }
     case SetupAction::LeaveTurnedOff:
         result.title = "Kestrelbay's GNOME Shell extension is turned off.";
-        result.details =
-            "Kestrelbay sees which application is active only through its GNOME Shell extension (" + uuid +
-            "), which has been turned off, and leaves it that way. To turn it on, run\n  " + enableCommand +
-            "\nor use the Extensions app, then start Kestrelbay again.";
+        result.details = onlyThroughIt +
+                         "which has been turned off, and leaves it that way. To turn it on, run\n  " +
+                         enableCommand + "\nor use the Extensions app, then start Kestrelbay again.";
         break;
     case SetupAction::UserExtensionsOff:
         result.title = "GNOME has all user extensions turned off.";
-        result.details =
-            "Kestrelbay sees which application is active only through its GNOME Shell extension (" + uuid +
-            "), and GNOME's setting disable-user-extensions keeps every user extension off. Turn "
-            "extensions on in the Extensions app (or run: gsettings set org.gnome.shell "
-            "disable-user-extensions false), then start Kestrelbay again.";
+        result.details = onlyThroughIt +
+                         "and GNOME's setting disable-user-extensions keeps every user extension off. Turn "
+                         "extensions on in the Extensions app (or run: gsettings set org.gnome.shell "
+                         "disable-user-extensions false), then start Kestrelbay again.";
         break;
     case SetupAction::ShellFailed:
         result.title = "GNOME Shell cannot run Kestrelbay's extension.";

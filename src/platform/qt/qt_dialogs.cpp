@@ -6,20 +6,27 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 
 namespace kestrelbay {
 namespace {
 
-QMessageBox::Icon iconFor(AlertStyle style) {
+// How a style looks in a message box and in a tray's message.
+struct StyleIcons {
+    QMessageBox::Icon box;
+    QSystemTrayIcon::MessageIcon tray;
+};
+
+StyleIcons iconsFor(AlertStyle style) {
     switch (style) {
     case AlertStyle::Warning:
-        return QMessageBox::Warning;
+        return {QMessageBox::Warning, QSystemTrayIcon::Warning};
     case AlertStyle::Critical:
-        return QMessageBox::Critical;
+        return {QMessageBox::Critical, QSystemTrayIcon::Critical};
     case AlertStyle::Informational:
         break;
     }
-    return QMessageBox::Information;
+    return {QMessageBox::Information, QSystemTrayIcon::Information};
 }
 
 // Dialogs are transient for one of our windows where there is one, so that the
@@ -36,13 +43,16 @@ QWidget* dialogParent() {
 
 } // namespace
 
+QtDialogs::QtDialogs() = default;
+QtDialogs::~QtDialogs() = default;
+
 int QtDialogs::runAlert(const Alert& alert) {
     QMessageBox box(dialogParent());
     box.setWindowTitle(QStringLiteral("Kestrelbay"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
-    box.setIcon(iconFor(alert.style));
+    box.setIcon(iconsFor(alert.style).box);
     QList<QPushButton*> buttons;
     for (const QString& title : alert.buttons)
         buttons.append(box.addButton(title, QMessageBox::AcceptRole));
@@ -71,6 +81,26 @@ SavePanelResult QtDialogs::runSavePanel(const SavePanelRequest& request) {
     if (result.confirmed && !dialog.selectedFiles().isEmpty() && !dialog.selectedFiles().first().isEmpty())
         result.path = QDir::toNativeSeparators(dialog.selectedFiles().first());
     return result;
+}
+
+void QtDialogs::showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) {
+    // Asked only with an icon: before one, the question would fix Qt's answer for good.
+    if (trayIcon && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
+        trayIcon->showMessage(notice.headline, notice.details, iconsFor(notice.style).tray);
+        return;
+    }
+    // Updated in place rather than closed: closing it would move the focus,
+    // and that would be recorded as a switch the user never made. Not modal:
+    // nothing the user is doing should wait for it.
+    if (!notice_) {
+        notice_ = std::make_unique<QMessageBox>();
+        notice_->setWindowTitle(QStringLiteral("Kestrelbay"));
+        notice_->setWindowModality(Qt::NonModal);
+    }
+    notice_->setIcon(iconsFor(notice.style).box);
+    notice_->setText(notice.headline);
+    notice_->setInformativeText(notice.details);
+    notice_->show();
 }
 
 } // namespace kestrelbay

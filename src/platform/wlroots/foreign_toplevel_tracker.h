@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/desktop/toplevel_table.h"
-#include "platform/running_application.h"
-#include "platform/wayland/toplevel_report.h"
+#include "platform/wayland/toplevel_tracker.h"
 
 #include <cstdint>
 #include <deque>
@@ -37,12 +36,8 @@ namespace kestrelbay {
 //   at every change) is nothing, and so is no window active at all (focus on
 //   a panel, an empty workspace): coming back to the same window is then no
 //   switch either, by the source's rule.
-class ForeignToplevelTracker {
+class ForeignToplevelTracker : public ToplevelTracker {
   public:
-    using Handle = ToplevelTable::Handle;
-    using Namer = ToplevelReport::Namer;
-    using Deliver = ToplevelReport::Deliver;
-
     ForeignToplevelTracker(Namer namer, Deliver deliver);
 
     void created(Handle handle);
@@ -52,16 +47,6 @@ class ForeignToplevelTracker {
     void state(Handle handle, bool activated, bool minimized);
     void done(Handle handle);
     void closed(Handle handle);
-    // The burst the compositor sends on bind is over: the application active
-    // now, returned, is where we start from, not an activation.
-    std::optional<RunningApplication> startupComplete();
-
-    std::size_t toplevelCount() const { return toplevels_.size(); }
-    // What is known of a toplevel, for tests and diagnostics.
-    std::optional<std::string> appIdOf(Handle handle) const { return toplevels_.appIdOf(handle); }
-    std::optional<std::string> titleOf(Handle handle) const { return toplevels_.titleOf(handle); }
-    // The toplevels as far as known; activated there means activated and not minimised.
-    const ToplevelTable& toplevels() const { return toplevels_; }
 
   private:
     struct Pending {
@@ -73,12 +58,9 @@ class ForeignToplevelTracker {
     void describe(Pending& entry, const ToplevelTable::Toplevel& toplevel);
     void flush();
 
-    ToplevelReport report_;
-    // Its `activated` flag is "active" here: activated and not minimised.
-    ToplevelTable toplevels_;
+    // toplevels_' `activated` flag is "active" here: activated and not minimised.
     std::deque<Pending> pending_;
     std::optional<Handle> front_; // the toplevel activated last, while it is active
-    bool starting_ = true;
 };
 
 } // namespace kestrelbay
