@@ -96,7 +96,8 @@ class WlrootsRaise final : public RaiseDesktop {
         return environment;
     }
     PanelBus& panel() override { return panel_; }
-    void otherInFront() override { desktop_.activate({"other"}); }
+    // The binary tells when the compositor has made it active.
+    void otherInFront() override { desktop_.requestActivation({"other"}); }
 
   private:
     WlrootsDesktop desktop_;

@@ -82,12 +82,15 @@ void WlrootsDesktop::open(const std::string& name, const TestApp& app) {
 }
 
 void WlrootsDesktop::activate(const std::vector<std::string>& names) {
+    requestActivation(names);
+    command("wait-active " + names.back(), "active " + names.back());
+}
+
+void WlrootsDesktop::requestActivation(const std::vector<std::string>& names) {
     std::string line = "activate";
     for (const std::string& name : names)
         line += " " + name;
-    // All in one flush.
     command(line, "sent");
-    command("wait-active " + names.back(), "active " + names.back());
 }
 
 void WlrootsDesktop::close(const std::string& name) {

@@ -96,6 +96,9 @@ class WlrootsDesktop final : public Desktop {
     void end() override { compositor_.kill(); }
     LossMessage lossMessage() const override;
 
+    // Asks for the windows to be activated one after the other, in one
+    // flush, and returns once asked, whatever the compositor makes of it.
+    void requestActivation(const std::vector<std::string>& names);
     // What a client of the session has in its environment.
     std::vector<std::string> sessionEnvironment() const { return compositor_.clientEnvironment(); }
     void close(const std::string& name);
