@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 #include <variant>
 
@@ -126,6 +127,16 @@ class RunSourceTest : public ::testing::Test {
         };
     }
 
+    // front(), and `then` on the loop once the source runs.
+    SourceFront runningThen(std::function<void()> then) {
+        SourceFront running = front();
+        running.running = [this, then = std::move(then)] {
+            events.push_back("running");
+            QMetaObject::invokeMethod(QCoreApplication::instance(), then, Qt::QueuedConnection);
+        };
+        return running;
+    }
+
     std::vector<std::string> events;
     std::ostringstream errors;
 };
@@ -141,18 +152,11 @@ TEST_F(RunSourceTest, EndsWithOneWithoutTheLoopWhenTheDesktopIsGoneAtOnce) {
 TEST_F(RunSourceTest, RunsUntilTheLoopEndsAndTellsPausesOnTheWay) {
     auto source = std::make_unique<DrivenSource>(events);
     DrivenSource& driven = *source;
-    SourceFront running = front();
-    running.running = [&] {
-        events.push_back("running");
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&driven] {
-                driven.pause("Kestrelbay: paused");
-                driven.resume("Kestrelbay: watching again");
-                QCoreApplication::exit(7);
-            },
-            Qt::QueuedConnection);
-    };
+    const SourceFront running = runningThen([&driven] {
+        driven.pause("Kestrelbay: paused");
+        driven.resume("Kestrelbay: watching again");
+        QCoreApplication::exit(7);
+    });
     EXPECT_EQ(runSource(std::move(source), errors, running), 7);
     EXPECT_THAT(events,
                 ElementsAre("running", "paused: Kestrelbay: paused", "resumed: Kestrelbay: watching again",
@@ -163,13 +167,7 @@ TEST_F(RunSourceTest, RunsUntilTheLoopEndsAndTellsPausesOnTheWay) {
 TEST_F(RunSourceTest, EndsTheLoopWithOneWhenTheDesktopGoesWhileItRuns) {
     auto source = std::make_unique<DrivenSource>(events);
     DrivenSource& driven = *source;
-    SourceFront running = front();
-    running.running = [&] {
-        events.push_back("running");
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&driven] { driven.lose("Kestrelbay: the display is gone"); },
-            Qt::QueuedConnection);
-    };
+    const SourceFront running = runningThen([&driven] { driven.lose("Kestrelbay: the display is gone"); });
     EXPECT_EQ(runSource(std::move(source), errors, running), 1);
     EXPECT_THAT(events, ElementsAre("running", "lost: Kestrelbay: the display is gone", "observers ended",
                                     "source ended"));

@@ -4,8 +4,8 @@
 // shows it: its window becoming active is a switch to "Kestrelbay".
 #include "build_info.h"
 #include "child_process.h"
-#include "compositor_session.h"
 #include "cosmic_compositor.h"
+#include "desktops.h"
 #include "kestrelbay_process.h"
 #include "kwin_session.h"
 #include "panel_bus.h"
@@ -40,9 +40,9 @@ const std::string fullUnwind = "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_mallo
 
 // A desktop as these cases drive it: a session bus with a tray host, and
 // one window of another application (Text Editor) the test can put in front.
-class Desktop {
+class RaiseDesktop {
   public:
-    virtual ~Desktop() = default;
+    virtual ~RaiseDesktop() = default;
     // The binary's environment: the desktop, its bus, Qt on its own platform.
     virtual std::vector<std::string> appEnvironment() const = 0;
     virtual PanelBus& panel() = 0;
@@ -54,9 +54,9 @@ class Desktop {
 };
 
 // Xvfb and openbox; a D-Bus tray host, which Qt prefers on X11 too.
-class X11Desktop final : public Desktop {
+class X11Raise final : public RaiseDesktop {
   public:
-    explicit X11Desktop(const std::string& logDirectory)
+    explicit X11Raise(const std::string& logDirectory)
         : session_(logDirectory), panel_(logDirectory), client_(session_.display()) {
         session_.startWindowManager();
         WindowSpec spec;
@@ -83,47 +83,31 @@ class X11Desktop final : public Desktop {
 // focus_on_window_activation, urgent: a client's own activation request only
 // marks its window; labwc; Mir), the focus moved with the protocol's own
 // activate request.
-class WlrootsDesktop final : public Desktop {
+class WlrootsRaise final : public RaiseDesktop {
   public:
-    WlrootsDesktop(const CompositorRecipe& recipe, const std::string& logDirectory)
-        : compositor_(recipe, logDirectory), panel_(logDirectory),
-          windows_(compositor_.clientEnvironment(), logDirectory + "/client.log") {
-        ChildProcess::Options options;
-        options.environment = compositor_.clientEnvironment();
-        options.logFile = logDirectory + "/focus.log";
-        options.readOutput = true;
-        options.writeInput = true;
-        focus_ = ChildProcess({TOPLEVEL_FOCUS}, options);
-        if (focus_.output().next(30s) != "ready")
-            throw std::runtime_error("toplevel_focus did not start; see focus.log");
-        windows_.open("other", "org.example.Editor", "other");
-        command("wait-listed other", "listed other");
+    WlrootsRaise(const CompositorRecipe& recipe, const std::string& logDirectory)
+        : desktop_(recipe, logDirectory), panel_(logDirectory) {
+        desktop_.open("other", {"org.example.Editor", {}});
     }
     std::vector<std::string> appEnvironment() const override {
-        std::vector<std::string> environment = compositor_.clientEnvironment();
+        std::vector<std::string> environment = desktop_.sessionEnvironment();
         environment.insert(environment.end(),
                            {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address(), fullUnwind});
         return environment;
     }
     PanelBus& panel() override { return panel_; }
-    void otherInFront() override { command("activate other", "sent"); }
+    // The binary tells when the compositor has made it active.
+    void otherInFront() override { desktop_.requestActivation({"other"}); }
 
   private:
-    void command(const std::string& line, const std::string& answer) {
-        if (!focus_.writeInput(line + "\n") || focus_.output().next(30s) != answer)
-            throw std::runtime_error("toplevel_focus did not answer " + line + "; see focus.log");
-    }
-
-    CompositorSession compositor_;
+    WlrootsDesktop desktop_;
     PanelBus panel_;
-    WaylandClient windows_;
-    ChildProcess focus_;
 };
 
 // Headless KWin on its private bus, which has Plasma's tray host.
-class KWinDesktop final : public Desktop {
+class KWinRaise final : public RaiseDesktop {
   public:
-    explicit KWinDesktop(const std::string& logDirectory)
+    explicit KWinRaise(const std::string& logDirectory)
         : session_(logDirectory), client_(session_.clientEnvironment(), logDirectory + "/client.log") {
         client_.open("other", "org.example.Editor", "other");
     }
@@ -147,9 +131,9 @@ class KWinDesktop final : public Desktop {
 // window it shows, which the binary's source, watching the compositor, finds
 // and activates with the toplevel manager. Its own record of the switch shows
 // that the compositor made it active.
-class CosmicDesktop final : public Desktop {
+class CosmicRaise final : public RaiseDesktop {
   public:
-    explicit CosmicDesktop(const std::string& logDirectory)
+    explicit CosmicRaise(const std::string& logDirectory)
         : x11_(logDirectory), compositor_(logDirectory, {"ext,cosmic,manager,seat"}), panel_(logDirectory) {
         compositor_.run("open other org.example.Editor other");
     }
@@ -183,7 +167,7 @@ class CosmicDesktop final : public Desktop {
 
 struct DesktopCase {
     std::string name;
-    std::function<std::unique_ptr<Desktop>(const std::string& logDirectory)> start;
+    std::function<std::unique_ptr<RaiseDesktop>(const std::string& logDirectory)> start;
 };
 void PrintTo(const DesktopCase& desktop, std::ostream* out) {
     *out << desktop.name;
@@ -211,13 +195,13 @@ constexpr Ask asks[] = {
 // Every desktop with a recipe here that this machine has.
 std::vector<DesktopCase> desktops() {
     std::vector<DesktopCase> cases{
-        {"X11", [](const std::string& log) { return std::make_unique<X11Desktop>(log); }},
-        {"KWin", [](const std::string& log) { return std::make_unique<KWinDesktop>(log); }},
-        {"COSMIC", [](const std::string& log) { return std::make_unique<CosmicDesktop>(log); }},
+        {"X11", [](const std::string& log) { return std::make_unique<X11Raise>(log); }},
+        {"KWin", [](const std::string& log) { return std::make_unique<KWinRaise>(log); }},
+        {"COSMIC", [](const std::string& log) { return std::make_unique<CosmicRaise>(log); }},
     };
     for (const CompositorRecipe& recipe : compositorRecipes(KESTRELBAY_COMPOSITORS))
         cases.push_back({recipe.name, [recipe](const std::string& log) {
-                             return std::make_unique<WlrootsDesktop>(recipe, log);
+                             return std::make_unique<WlrootsRaise>(recipe, log);
                          }});
     return cases;
 }
@@ -267,7 +251,7 @@ class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> 
             << TestEnvironment::readFile(second.logFile);
     }
 
-    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<RaiseDesktop> desktop;
     ChildProcess::Options options;
     ChildProcess app;
 };

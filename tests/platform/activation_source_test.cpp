@@ -1,6 +1,7 @@
 // What every source shares, through a source that publishes what the test
 // says: observers, the repeat rule, the baseline, holding until run, loss.
 #include "support/fake_activation_source.h"
+#include "support/script_case.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,12 +23,7 @@ using ::testing::ElementsAreArray;
 // observe-removing removes observer N when it is called. The log has "N:APP"
 // for each delivery and "lost:TEXT", "paused:TEXT", "resumed:TEXT" for each
 // state change told.
-struct SourceCase {
-    const char* label;
-    const char* script;
-    std::vector<std::string> log;
-    friend void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.label; }
-};
+using SourceCase = testing::ScriptCase;
 
 std::vector<std::string> play(const std::string& script) {
     testing::PublishingSource source;
@@ -82,7 +78,7 @@ std::vector<std::string> play(const std::string& script) {
 class ActivationSourceTest : public ::testing::TestWithParam<SourceCase> {};
 
 TEST_P(ActivationSourceTest, DeliversWhatTheScriptSays) {
-    EXPECT_THAT(play(GetParam().script), ElementsAreArray(GetParam().log));
+    EXPECT_THAT(play(GetParam().script), ElementsAreArray(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

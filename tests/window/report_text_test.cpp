@@ -15,14 +15,16 @@ using testing::MonitorFixture;
 constexpr double at094030 = 1741945230.0; // 2025-03-14 09:40:30 UTC
 
 const std::string header = "STATISTICS\n";
+// The rule under the list's heading: sixty box-drawing lines.
+const std::string rule = [] {
+    std::string line;
+    for (int i = 0; i < 60; ++i)
+        line += "\u2500";
+    return line + "\n";
+}();
 const std::string middle = "\nNote: Events are not saved to disk \u2014 export before quitting.\n"
-                           "\nFOCUS EVENTS  (* = quick switch under 2s)\n"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n";
+                           "\nFOCUS EVENTS  (* = quick switch under 2s)\n" +
+                           rule;
 
 struct Event {
     double offset; // seconds after 09:40:30
@@ -87,40 +89,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "Total Events: 6  \u2022  Top Apps: Editor (3), Browser (2), Mail (1)\n"
                    "Note: Events are not saved to disk \u2014 export before quitting.\n"
                    "\n"
-                   "FOCUS EVENTS  (* = quick switch under 2s)\n"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n"
-                   "[09:41:26] Editor *\n"
-                   "   \u2514\u2500 test.editor\n"
-                   "[09:41:25] Browser\n"
-                   "   \u2514\u2500 test.browser\n"
-                   "[09:41:10] Mail\n"
-                   "   \u2514\u2500 test.mail\n"
-                   "[09:40:53] Editor *\n"
-                   "   \u2514\u2500 test.editor\n"
-                   "[09:40:52] Browser\n"
-                   "   \u2514\u2500 test.browser\n"
-                   "[09:40:30] Editor\n"
-                   "   \u2514\u2500 test.editor"},
+                   "FOCUS EVENTS  (* = quick switch under 2s)\n" +
+                       rule +
+                       "[09:41:26] Editor *\n"
+                       "   \u2514\u2500 test.editor\n"
+                       "[09:41:25] Browser\n"
+                       "   \u2514\u2500 test.browser\n"
+                       "[09:41:10] Mail\n"
+                       "   \u2514\u2500 test.mail\n"
+                       "[09:40:53] Editor *\n"
+                       "   \u2514\u2500 test.editor\n"
+                       "[09:40:52] Browser\n"
+                       "   \u2514\u2500 test.browser\n"
+                       "[09:40:30] Editor\n"
+                       "   \u2514\u2500 test.editor"},
         ReportCase{"EmptyStoreWorkedExample",
                    {},
                    "STATISTICS\n"
                    "Total Events: 0\n"
                    "Note: Events are not saved to disk \u2014 export before quitting.\n"
                    "\n"
-                   "FOCUS EVENTS  (* = quick switch under 2s)\n"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-                   "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n"
-                   "No events recorded yet.\n"
-                   "Switch between apps to see focus changes here."},
+                   "FOCUS EVENTS  (* = quick switch under 2s)\n" +
+                       rule +
+                       "No events recorded yet.\n"
+                       "Switch between apps to see focus changes here."},
         ReportCase{"OneAppIncludingTheManualTestEntry",
                    {{0, "TEST \u2014 Manual test entry", "com.kestrelbay.test", false}},
                    header + "Total Events: 1  \u2022  Top Apps: TEST \u2014 Manual test entry (1)" + middle +

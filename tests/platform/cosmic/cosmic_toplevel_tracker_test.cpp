@@ -1,6 +1,6 @@
 #include "platform/cosmic/cosmic_toplevel_tracker.h"
 #include "platform/desktop/safe_text.h"
-#include "support/fake_activation_source.h"
+#include "support/script_case.h"
 #include "support/toplevel_script.h"
 
 #include <gmock/gmock.h>
@@ -16,27 +16,17 @@ using ::testing::ElementsAreArray;
 // the cosmic handle's state: on H (activated) | off H | min H (minimised) |
 // onmin H (both); `batch` is zcosmic_toplevel_info_v1.done, and `started`
 // marks the end of what the compositor sends after the bind.
-struct TrackerCase {
-    const char* label;
-    const char* script;
-    std::vector<std::string> delivered; // identity ids, in order; "-" for none
-    friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
-};
+// Each case gives the identity ids delivered, in order; "-" for none.
+using TrackerCase = testing::ScriptCase;
 
 // The tracker feeds a source, as in the COSMIC source; the source drops repeats.
 std::vector<std::string> run(const std::string& script, std::vector<std::string>* titles = nullptr) {
-    std::vector<std::string> delivered;
-    testing::PublishingSource source;
-    source.addObserver([&](const ActivationNotification& notification) {
-        delivered.push_back(notification.application->bundleIdentifier.value_or("-"));
+    testing::Deliveries deliveries([titles](const ActivationNotification& notification) {
         if (titles)
             titles->push_back(notification.windowTitle.value_or("(none)"));
+        return testing::Deliveries::idOf(notification);
     });
-    source.run(nullptr);
-    CosmicToplevelTracker tracker(testing::nameIgnoringCase, [&](const RunningApplication& identity,
-                                                                 const std::optional<std::string>& title) {
-        source.publish(identity, title);
-    });
+    CosmicToplevelTracker tracker(testing::nameIgnoringCase, std::ref(deliveries));
     for (const testing::ScriptStep& step : testing::parseScript(script)) {
         if (step.verb == "new")
             tracker.created(step.handle);
@@ -54,17 +44,17 @@ std::vector<std::string> run(const std::string& script, std::vector<std::string>
         else if (step.verb == "closed")
             tracker.closed(step.handle);
         else if (step.verb == "started")
-            source.setBaseline(tracker.startupComplete());
+            deliveries.source().setBaseline(tracker.startupComplete());
         else
             ADD_FAILURE() << "unknown step: " << step.verb;
     }
-    return delivered;
+    return deliveries.delivered();
 }
 
 class CosmicTrackerTest : public ::testing::TestWithParam<TrackerCase> {};
 
 TEST_P(CosmicTrackerTest, DeliversTheActivationsOfTheScript) {
-    EXPECT_THAT(run(GetParam().script), ElementsAreArray(GetParam().delivered));
+    EXPECT_THAT(run(GetParam().script), ElementsAreArray(GetParam().expected));
 }
 
 // What cosmic-comp sends for two windows after the bind: the ext list's

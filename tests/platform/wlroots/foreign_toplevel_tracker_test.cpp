@@ -1,6 +1,6 @@
 #include "platform/desktop/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
-#include "support/fake_activation_source.h"
+#include "support/script_case.h"
 #include "support/toplevel_script.h"
 
 #include <gmock/gmock.h>
@@ -16,26 +16,16 @@ using ::testing::ElementsAreArray;
 // `on`, `off` and `min` are state events: activated, neither, activated and minimised.
 // `started` marks the end of the burst the compositor sends on bind; every
 // script has one.
-struct TrackerCase {
-    const char* label;
-    const char* script;
-    std::vector<std::string> delivered; // identity ids, in order; "-" for none; "|title" when it has one
-    friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
-};
+// Each case gives the identity ids delivered, in order; "-" for none; "|title" when it has one.
+using TrackerCase = testing::ScriptCase;
 
 // The tracker feeds a source, as in the wlroots source; the source drops repeats.
 std::vector<std::string> run(const std::string& script) {
-    std::vector<std::string> delivered;
-    testing::PublishingSource source;
-    source.addObserver([&](const ActivationNotification& notification) {
-        delivered.push_back(notification.application->bundleIdentifier.value_or("-") +
-                            (notification.windowTitle ? "|" + *notification.windowTitle : ""));
+    testing::Deliveries deliveries([](const ActivationNotification& notification) {
+        return testing::Deliveries::idOf(notification) +
+               (notification.windowTitle ? "|" + *notification.windowTitle : "");
     });
-    source.run(nullptr);
-    ForeignToplevelTracker tracker(testing::nameIgnoringCase, [&](const RunningApplication& identity,
-                                                                  const std::optional<std::string>& title) {
-        source.publish(identity, title);
-    });
+    ForeignToplevelTracker tracker(testing::nameIgnoringCase, std::ref(deliveries));
     for (const testing::ScriptStep& step : testing::parseScript(script)) {
         const ForeignToplevelTracker::Handle handle = step.handle;
         if (step.verb == "new")
@@ -51,17 +41,17 @@ std::vector<std::string> run(const std::string& script) {
         else if (step.verb == "closed")
             tracker.closed(handle);
         else if (step.verb == "started")
-            source.setBaseline(tracker.startupComplete());
+            deliveries.source().setBaseline(tracker.startupComplete());
         else
             ADD_FAILURE() << "unknown step: " << step.verb;
     }
-    return delivered;
+    return deliveries.delivered();
 }
 
 class TrackerTest : public ::testing::TestWithParam<TrackerCase> {};
 
 TEST_P(TrackerTest, DeliversTheActivationsOfTheScript) {
-    EXPECT_THAT(run(GetParam().script), ElementsAreArray(GetParam().delivered));
+    EXPECT_THAT(run(GetParam().script), ElementsAreArray(GetParam().expected));
 }
 
 // Two described windows, a (1) active and b (2) behind it, as on bind.

@@ -1,4 +1,6 @@
-// The real binary in a Wayland session of headless sway: what it prints.
+// The real binary in a Wayland session of headless sway, in what only the
+// wlroots family shows: the watch without processes, and a compositor that
+// lacks the protocol. The cases of every desktop are in tests/e2e/scenario_test.cpp.
 #include "bare_compositor_session.h"
 #include "child_process.h"
 #include "kestrelbay_process.h"
@@ -16,9 +18,6 @@ namespace kestrelbay::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::MatchesRegex;
 using ::testing::HasSubstr;
 
 class WaylandAppTest : public SwayTest {
@@ -68,41 +67,6 @@ class WaylandAppTest : public SwayTest {
     std::vector<std::string> lines;
 };
 
-TEST_F(WaylandAppTest, PrintsOneLinePerApplicationSwitch) {
-    startSway(true);
-    open("start", "start.app");
-    open("e1", "org.example.Editor");
-    open("e2", "org.example.Editor");
-    open("viewer", "ORG.EXAMPLE.VIEWER");
-    open("notes", "org.example.Notes");
-    open("calc", "calcpad");
-    openX("mail", "mail-bin", "MailWindow");
-    focus({"start"});
-    startApp(sway->clientEnvironment());
-    ASSERT_TRUE(waitForLines(1));
-    ASSERT_EQ(lines[0], "Kestrelbay: Monitoring started");
-    lines.clear();
-
-    // Each step, then the lines it adds. Every switch after the first comes
-    // within two seconds of the one before: a quick switch, marked " *".
-    const std::vector<std::pair<std::vector<std::string>, std::size_t>> steps{
-        {{"e1"}, 1},   {{"e2"}, 0}, // another window of the same application
-        {{"mail"}, 1}, {{"viewer"}, 1}, {{"notes"}, 1}, {{"calc", "e1"}, 2}, // a steal inside one command
-        {{"e2"}, 0},   {{"start"}, 1},
-    };
-    std::size_t expected = 0;
-    for (const auto& [names, added] : steps) {
-        focus(names);
-        expected += added;
-        // A step that adds nothing is checked by the next one's lines.
-        ASSERT_TRUE(waitForLines(expected)) << "after focusing " << names.back();
-    }
-    EXPECT_THAT(lines, ElementsAreArray({"Kestrelbay: Text Editor", "Kestrelbay: Mail Reader *",
-                                         "Kestrelbay: Picture Viewer *", "Kestrelbay: Field Notes *",
-                                         "Kestrelbay: Calc Pad *", "Kestrelbay: Text Editor *",
-                                         "Kestrelbay: start.app *"}));
-}
-
 // wlr-foreign-toplevel tells no process: the watch's objects leave it out,
 // and carry the name, id, mark and title. Ctrl+C ends the watch cleanly.
 TEST_F(WaylandAppTest, WatchShowsNoProcessOnWlroots) {
@@ -122,62 +86,15 @@ TEST_F(WaylandAppTest, WatchShowsNoProcessOnWlroots) {
     focus({"notes", "start"});
     ASSERT_TRUE(waitForLines(3));
     const std::string time = R"(\{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}",)";
-    EXPECT_THAT(lines, ElementsAre(MatchesRegex(time + R"("name":"Text Editor","id":"org\.example\.Editor",)"
-                                                       R"("quickSwitch":false,"title":"editor"\})"),
-                                   MatchesRegex(time + R"("name":"Field Notes","id":"org\.example\.Notes",)"
-                                                       R"("quickSwitch":true,"title":"notes"\})"),
-                                   MatchesRegex(time + R"("name":"start\.app","id":"start\.app",)"
-                                                       R"("quickSwitch":true,"title":"start"\})")));
+    EXPECT_THAT(lines,
+                ::testing::ElementsAre(
+                    ::testing::MatchesRegex(time + R"("name":"Text Editor","id":"org\.example\.Editor",)"
+                                                   R"("quickSwitch":false,"title":"editor"\})"),
+                    ::testing::MatchesRegex(time + R"("name":"Field Notes","id":"org\.example\.Notes",)"
+                                                   R"("quickSwitch":true,"title":"notes"\})"),
+                    ::testing::MatchesRegex(time + R"("name":"start\.app","id":"start\.app",)"
+                                                   R"("quickSwitch":true,"title":"start"\})")));
     EXPECT_EQ(app.stop(SIGINT, 20s), 0) << TestEnvironment::readFile(log);
-}
-
-struct SignalCase {
-    const char* label;
-    int signal;
-};
-
-class EndOnSignalTest : public WaylandAppTest, public ::testing::WithParamInterface<SignalCase> {};
-
-// Told to end the moment it monitors, again and again: each time it ends as
-// asked and gives its bus name back, or the next start would hand over to it.
-TEST_P(EndOnSignalTest, EndsAsAskedAndTheNextStartMonitors) {
-    startSway();
-    open("start", "start.app");
-    ChildProcess::Options options;
-    options.environment = sway->clientEnvironment();
-    options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + startTrayHost());
-    options.logFile = logDirectory + "/kestrelbay.log";
-    for (int round = 0; round < 5; ++round) {
-        app = startKestrelbay(options);
-        ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started") << "round " << round;
-        ASSERT_EQ(app.stop(GetParam().signal, 20s), 0)
-            << "round " << round << "\n"
-            << TestEnvironment::readFile(options.logFile);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndOnSignalTest,
-                         ::testing::Values(SignalCase{"Terminated", SIGTERM}, SignalCase{"Interrupted", SIGINT}),
-                         [](const auto& param) { return std::string(param.param.label); });
-
-TEST_F(WaylandAppTest, EndsWithAMessageWhenTheCompositorGoes) {
-    startSway();
-    open("start", "start.app");
-    startApp(sway->clientEnvironment());
-    ASSERT_TRUE(waitForLines(1));
-    sway->kill();
-    int status = -1;
-    ASSERT_TRUE(pumpUntil([&] { return (status = app.waitExit(0ms)) != -1; }))
-        << "still running without sway";
-    ASSERT_TRUE(WIFEXITED(status));
-    // Qt's own Wayland connection breaks at the same moment, and when it reads
-    // first Qt ends the process itself, with a status of its own: 1 in Qt 6.4,
-    // 255 in Qt 6.8. Ours is 1. Either way the run failed.
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    EXPECT_THAT(TestEnvironment::readFile(logDirectory + "/kestrelbay.log"),
-                ::testing::AnyOf(HasSubstr("Kestrelbay: lost the connection to the Wayland compositor: "
-                                           "the compositor closed the connection"),
-                                 HasSubstr("The Wayland connection broke. Did the Wayland compositor die?")));
 }
 
 // A Wayland session whose compositor lacks the protocol: the binary says so

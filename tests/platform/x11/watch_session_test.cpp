@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -23,8 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
-using ::testing::Not;
-using ::testing::StartsWith;
 
 std::string hostName() {
     std::array<char, 256> name{};
@@ -141,7 +138,7 @@ TEST_F(WatchSessionTest, JsonObjectsLeaveOutWhatIsNotKnown) {
                               R"("pid":)" +
                               ownPid + R"(,"executable":")"));
     EXPECT_THAT(editorLine, HasSubstr(R"("executable":")" + ownExecutable + R"(","commandLine":[")"));
-    EXPECT_THAT(editorLine, Not(HasSubstr("title")));
+    EXPECT_THAT(editorLine, ::testing::Not(HasSubstr("title")));
     EXPECT_THAT(switchTo(remote), ContainsRegex(R"(^\{"time":"[^"]+","name":"Calc Pad","id":"calcpad",)"
                                                 R"("quickSwitch":true\}$)"));
 }
@@ -160,17 +157,6 @@ TEST_F(WatchSessionTest, WithoutXResourceOnlyALocalClaimCounts) {
     EXPECT_THAT(switchTo(local), HasSubstr("id=org.example.Editor pid=" + ownPid + " exe=" + ownExecutable));
     EXPECT_THAT(switchTo(unsaid), ::testing::EndsWith("id=org.example.Mail"));
     EXPECT_THAT(switchTo(remote), ::testing::EndsWith("id=calcpad"));
-}
-
-TEST_F(WatchSessionTest, EndsWithTheMessageWhenTheDisplayGoes) {
-    startDesktop();
-    startWatch({"--watch"});
-    session->stopServer();
-    const int status = app.waitExit(60s);
-    ASSERT_NE(status, -1) << "still running without its display";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_THAT(log(), HasSubstr("Kestrelbay: lost the connection to the X display: "));
 }
 
 } // namespace

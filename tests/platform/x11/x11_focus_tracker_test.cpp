@@ -1,7 +1,7 @@
 // Which X11 focus facts are activations, as scripts of what the server and
 // the window manager say, in the order the source would feed them.
 #include "platform/x11/x11_focus_tracker.h"
-#include "support/fake_activation_source.h"
+#include "support/script_case.h"
 #include "support/toplevel_script.h"
 
 #include <gmock/gmock.h>
@@ -29,12 +29,8 @@ using Tracker = X11FocusTracker;
 // are facts the source would find when asked: W has WM_STATE; no manager
 // publishes _NET_ACTIVE_WINDOW, or one does (the default); W belongs to the
 // application ID (by default its own, named by its number).
-struct TrackerCase {
-    const char* label;
-    const char* script;
-    std::vector<std::string> delivered; // application ids, in order
-    friend void PrintTo(const TrackerCase& c, std::ostream* out) { *out << c.label; }
-};
+// Each case gives the application ids delivered, in order.
+using TrackerCase = testing::ScriptCase;
 
 Tracker::FocusDetail detailNamed(const std::string& name) {
     static const std::map<std::string, Tracker::FocusDetail> details = {
@@ -86,13 +82,8 @@ std::vector<Tracker::Window> windowsOf(const testing::ScriptStep& step) {
 // of one application. Returns the ids it published.
 std::vector<std::string> run(const std::string& script, Server& server,
                              std::vector<std::vector<Tracker::Window>>* newlyListed = nullptr) {
-    std::vector<std::string> delivered;
     std::map<Tracker::Window, std::string> applications;
-    testing::PublishingSource source;
-    source.addObserver([&](const ActivationNotification& notification) {
-        delivered.push_back(notification.application->bundleIdentifier.value_or("-"));
-    });
-    source.run(nullptr);
+    testing::Deliveries deliveries;
     const auto identityOf = [&](Tracker::Window window) {
         const auto named = applications.find(window);
         const std::string id = named == applications.end() ? std::to_string(window) : named->second;
@@ -107,7 +98,7 @@ std::vector<std::string> run(const std::string& script, Server& server,
             server.asked.push_back("manager");
             return server.managerRunning;
         },
-        [&](Tracker::Window window) { source.publish(identityOf(window), std::nullopt); });
+        [&](Tracker::Window window) { deliveries(identityOf(window)); });
     for (const testing::ScriptStep& step : testing::parseScript(script)) {
         if (step.verb == "list") {
             const std::vector<Tracker::Window> added = tracker.listed(windowsOf(step));
@@ -126,7 +117,8 @@ std::vector<std::string> run(const std::string& script, Server& server,
             tracker.destroyed(step.handle);
         } else if (step.verb == "start") {
             const Tracker::Window front = tracker.started(step.handle);
-            source.setBaseline(front == Tracker::noWindow ? std::nullopt : std::optional(identityOf(front)));
+            deliveries.source().setBaseline(front == Tracker::noWindow ? std::nullopt
+                                                                       : std::optional(identityOf(front)));
         } else if (step.verb == "wmstate") {
             server.withWmState.insert(step.handle);
         } else if (step.verb == "nomanager" || step.verb == "manager") {
@@ -137,14 +129,14 @@ std::vector<std::string> run(const std::string& script, Server& server,
             ADD_FAILURE() << "unknown step: " << step.verb;
         }
     }
-    return delivered;
+    return deliveries.delivered();
 }
 
 class X11FocusTrackerTest : public ::testing::TestWithParam<TrackerCase> {};
 
 TEST_P(X11FocusTrackerTest, DeliversTheActivationsOfTheScript) {
     Server server;
-    EXPECT_THAT(run(GetParam().script, server), ElementsAreArray(GetParam().delivered));
+    EXPECT_THAT(run(GetParam().script, server), ElementsAreArray(GetParam().expected));
 }
 
 // Two listed windows, 1 in front when watching begins.
