@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from headless_sway import HeadlessSway  # noqa: E402
+from wayland_desktops import HeadlessSway  # noqa: E402
 from private_bus import PrivateBus  # noqa: E402
 from processes import stop_process  # noqa: E402
 from virtual_desktop import VirtualDesktop  # noqa: E402
