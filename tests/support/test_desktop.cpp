@@ -59,19 +59,35 @@ std::optional<std::string> TestDesktop::nextPanelLine(std::chrono::milliseconds 
     return line;
 }
 
+bool TestDesktop::answered() {
+    for (;;) {
+        const std::optional<std::string> line = process_.output().next(0ms);
+        if (!line)
+            return false;
+        if (take(*line, "ok", "the command"))
+            return true;
+    }
+}
+
 void TestDesktop::readAnswer(const std::string& last, const std::string& what) {
     for (;;) {
         const std::optional<std::string> line = process_.output().next(patience);
         if (!line)
             throw std::runtime_error(what + ": no answer; see " + logFile_);
-        if (*line == last)
+        if (take(*line, last, what))
             return;
-        if (line->starts_with("error: "))
-            throw std::runtime_error(what + ": " + line->substr(7) + "; see " + logFile_);
-        const std::size_t equals = line->find('=');
-        if (equals != std::string::npos)
-            variables_[line->substr(0, equals)] = line->substr(equals + 1);
     }
+}
+
+bool TestDesktop::take(const std::string& line, const std::string& last, const std::string& what) {
+    if (line == last)
+        return true;
+    if (line.starts_with("error: "))
+        throw std::runtime_error(what + ": " + line.substr(7) + "; see " + logFile_);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos)
+        variables_[line.substr(0, equals)] = line.substr(equals + 1);
+    return false;
 }
 
 } // namespace kestrelbay::testing

@@ -30,14 +30,20 @@ class TestDesktop {
     // Runs one of its commands and returns once it is done, with the
     // variables updated; throws when it fails or no answer comes.
     void command(const std::string& line);
-    // Sends a line that it hands on (to the panel), without waiting.
+    // Sends a line without waiting: a line it hands on (to the panel), or a
+    // command whose answer a test waits for in its own event loop.
     bool send(const std::string& line);
+    // Whether the answer to the command sent has come, with the variables
+    // updated; throws when the command failed.
+    bool answered();
     // The next line from the panel, without its "panel " mark.
     std::optional<std::string> nextPanelLine(std::chrono::milliseconds timeout);
 
   private:
     // Reads variables up to `last`; throws on an error or when none comes.
     void readAnswer(const std::string& last, const std::string& what);
+    // Takes one line of an answer; whether it is `last`.
+    bool take(const std::string& line, const std::string& last, const std::string& what);
 
     std::string logFile_;
     std::map<std::string, std::string> variables_;

@@ -126,7 +126,7 @@ std::vector<std::string> KWinSession::clientEnvironment() const {
 
 void KWinSession::startKWin() {
     if (kwin_)
-        kwin_->command("start");
+        command("start");
     else
         kwin_ = std::make_unique<TestDesktop>(
             std::vector<std::string>{"kwin", "--bus", busAddress_, "--log-dir", logDirectory_},
@@ -137,7 +137,14 @@ void KWinSession::startKWin() {
 }
 
 void KWinSession::stopKWin() {
-    kwin_->command("stop");
+    command("stop");
+}
+
+void KWinSession::command(const std::string& line) {
+    // A source under test lives on this thread's event loop: it sees KWin
+    // go and come back while the session waits.
+    if (!kwin_->send(line) || !waitFor([&] { return kwin_->answered(); }, 180s))
+        throw std::runtime_error("KWin's holder did not answer " + line + "; see kwin-desktop.log");
 }
 
 bool KWinSession::isScriptLoaded(const QString& pluginName) {

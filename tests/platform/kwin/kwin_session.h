@@ -58,6 +58,8 @@ class KWinSession {
   private:
     class Driver;
 
+    void command(const std::string& line);
+
     std::string logDirectory_;
     std::string runtimeDirectory_;
     std::string busAddress_;
