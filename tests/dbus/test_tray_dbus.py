@@ -300,6 +300,8 @@ class WithoutATray(DesktopTest):
         app = self.start_alone()
         self.private.start_watcher()
         self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
+        # The item can register before the line that says so is written.
+        self.wait_for(lambda: "a system tray appeared" in app.output(), "the app to say the tray appeared")
         self.assertEqual(app.output().count("a system tray appeared"), 1, app.output())
         # An ordinary events window from now on: closing it ends nothing.
         self.close_until(app, lambda: not app.windows() or app.process.poll() is not None, "the window to close")
