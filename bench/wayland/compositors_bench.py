@@ -17,35 +17,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
-from headless_sway import NOBODY  # noqa: E402
 from line_source import LineSource  # noqa: E402
-from processes import close_and_wait, stop_process  # noqa: E402
+from processes import close_and_wait  # noqa: E402
 from sampling import percentile  # noqa: E402
-from waiting import wait_for  # noqa: E402
+from wayland_desktops import compositor  # noqa: E402
 from wayland_client import WaylandTestClient  # noqa: E402
-
-HEADLESS = {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-
-
-def recipe(name, config):
-    """The command line and environment that run `name` headless, its configuration written under `config`."""
-    os.makedirs(config, exist_ok=True)
-    if name == "sway":
-        with open(os.path.join(config, "sway"), "w") as out:
-            out.write("xwayland disable\n")
-        # sway 1.7 refuses root; later ones do not mind running as nobody.
-        return (["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "sway", "-c",
-                 os.path.join(config, "sway")], HEADLESS, "sway", True)
-    if name == "labwc":
-        return ["labwc", "-C", config], HEADLESS, "labwc:wlroots", False
-    if name == "mir":
-        # As the end-to-end tests start it (tests/support/compositor_session.cpp):
-        # Mir names its socket after WAYLAND_DISPLAY.
-        return (["miral-kiosk", "--show-splash=false", "--platform-display-libs=mir:virtual",
-                 "--virtual-output=1280x800", "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"],
-                {"WAYLAND_DISPLAY": "wayland-0"}, "Mir", False)
-    raise SystemExit(f"no recipe for {name}")
-
 
 class Focus:
     """toplevel_focus: activates toplevels by title; answers 'sent' once the compositor processed the requests."""
@@ -80,48 +56,14 @@ class Focus:
         close_and_wait(self.process)
 
 
-def start(name, runtime, config, log):
-    argv, extra, desktop, as_nobody = recipe(name, config)
-    if as_nobody:
-        for folder, _, files in os.walk(runtime):
-            for path in [folder] + [os.path.join(folder, f) for f in files]:
-                os.chown(path, NOBODY, NOBODY)
-    os.chmod(runtime, 0o700)
-    env = dict(extra, PATH="/usr/bin:/bin", XDG_RUNTIME_DIR=runtime, HOME=runtime,
-               XDG_CONFIG_HOME=config)
-    compositor = subprocess.Popen(argv, env=env, stdout=log, stderr=log)
-
-    def sockets():
-        return [f for f in os.listdir(runtime) if f.startswith("wayland-") and not f.endswith(".lock")]
-
-    try:
-        wait_for(lambda: sockets() or compositor.poll() is not None, 60, f"{name} to start")
-    except Exception:
-        stop_process(compositor)
-        raise
-    if not sockets():
-        stop_process(compositor)
-        raise SystemExit(f"{name} did not start; see its log")
-    return compositor, os.path.join(runtime, sockets()[0]), desktop
-
-
 def measure(name, args, paths, home):
-    runtime = tempfile.mkdtemp(prefix=f"kestrelbay-bench-{name}-")
-    log = open(os.path.join(home, f"{name}.log"), "w")
-    compositor, wayland, desktop = start(name, runtime, os.path.join(runtime, "config"), log)
-    env = dict(clean_env(home, home), WAYLAND_DISPLAY=wayland, XDG_SESSION_TYPE="wayland",
-               XDG_CURRENT_DESKTOP=desktop)
+    desktop = compositor(name, probe=paths["focus"], log_dir=home).start()
+    env = dict(clean_env(home, home), **desktop.variables())
+    env.pop("COMPOSITOR_PID")
+    env["XDG_RUNTIME_DIR"] = home
     children = []
     try:
-        # The socket may come before the globals: try until the protocol is there.
-        for _ in range(100):
-            try:
-                focus = Focus(paths["focus"], env)
-                break
-            except SystemExit:
-                time.sleep(0.1)
-        else:
-            raise SystemExit(f"{name} never offered the protocol")
+        focus = Focus(paths["focus"], env)
         children.append(focus)
         client = WaylandTestClient(paths["client"], env)
         children.append(client)
@@ -160,8 +102,7 @@ def measure(name, args, paths, home):
     finally:
         for child in reversed(children):
             child.stop()
-        stop_process(compositor, 5)
-        shutil.rmtree(runtime, ignore_errors=True)
+        desktop.stop()
 
 
 def version(name):

@@ -9,13 +9,11 @@ import subprocess
 import tempfile
 
 from bench_env import built_programs, clean_env
-from headless_sway import HeadlessSway
+from wayland_desktops import HeadlessKWin, HeadlessSway
 from private_bus import PrivateBus
-from processes import stop_process
 from sampling import status_kib
 from sway_ipc import SwayIpc, focus_command
 from virtual_desktop import VirtualDesktop
-from waiting import wait_for
 from wayland_client import WaylandTestClient
 from x11_driver import X11Driver
 
@@ -224,45 +222,21 @@ class KWinSession:
     def __init__(self, build_dir):
         (self.client_path,) = built_programs(build_dir, "wayland_test_client")
         self.home = tempfile.mkdtemp(prefix="kestrelbay-kwin-bench-")
-        self.bus = self.kwin = self.client = self.log = None
+        self.kwin = self.client = self.log = None
         self.version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"], capture_output=True,
                                       text=True).stdout
 
     def start(self):
-        runtime = os.path.join(self.home, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        env = clean_env(self.home, runtime)
         self.log = open(os.path.join(self.home, "bench.log"), "w")
-        self.bus = PrivateBus()
-        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
-        # The packaged binary may carry a file capability a container cannot grant.
-        kwin_binary = os.path.join(self.home, "kwin_wayland")
-        shutil.copyfile("/usr/bin/kwin_wayland", kwin_binary)
-        os.chmod(kwin_binary, 0o700)
-        ready = os.path.join(self.home, "kwin-ready")
-        reporter = os.path.join(self.home, "report-display.sh")
-        with open(reporter, "w") as script:
-            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > '{ready}.tmp' && mv '{ready}.tmp' '{ready}'\n")
-        os.chmod(reporter, 0o700)
-        open(os.path.join(runtime, "Xauthority"), "w").close()
-        # The system makes this folder at boot; KWin 6 will not make it for its Xwayland.
-        if not os.path.isdir("/tmp/.X11-unix"):
-            os.mkdir("/tmp/.X11-unix")
-            os.chmod("/tmp/.X11-unix", 0o1777)
-        self.kwin = subprocess.Popen([kwin_binary, "--virtual", "--xwayland", "--socket", "kwin-bench", "--width",
-                                      "1280", "--height", "800", "--no-lockscreen", "--no-global-shortcuts",
-                                      "--no-kactivities", reporter],
-                                     env=dict(env, QT_QPA_PLATFORM="offscreen",
-                                              XAUTHORITY=os.path.join(runtime, "Xauthority")),
-                                     stdout=self.log, stderr=self.log)
-        wait_for(lambda: os.path.exists(ready), 60, "KWin's start")
-        env["WAYLAND_DISPLAY"] = "kwin-bench"
+        self.kwin = HeadlessKWin().start()
+        env = dict(clean_env(self.home, self.kwin.runtime), **self.kwin.variables())
+        env.pop("COMPOSITOR_PID")
         self.client = WaylandTestClient(self.client_path, env, stderr=self.log)
         for name in ("alpha", "beta"):
             self.client.open(name, name)
         self.client.ignore_output()
         self.scripts = KWinScripts(env, self.home)
-        return dict(env, XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="KDE", QT_QPA_PLATFORM="wayland")
+        return dict(env, QT_QPA_PLATFORM="wayland")
 
     def started(self):
         pass
@@ -270,9 +244,8 @@ class KWinSession:
     def stop(self):
         if self.client:
             self.client.stop()
-        stop_process(self.kwin)
-        if self.bus:
-            self.bus.stop()
+        if self.kwin:
+            self.kwin.stop()
         if self.log:
             self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)

@@ -5,16 +5,14 @@ The bus has no service folders, so nothing on it is ever started by
 activation: every process on it is one we started ourselves.
 """
 
-import ctypes
 import os
 import queue
-import signal
 import subprocess
 import sys
 import tempfile
 
 from line_source import LineSource
-from processes import stop_process
+from processes import spawn, stop_process
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's own interpreter: the watcher needs its GObject bindings (python3-gi),
@@ -32,32 +30,19 @@ CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configurat
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
-  <!-- A login session bus's limits: by default the daemon lets a connection
-       await only 128 replies, and drops the calls of a burst beyond that (a
-       KWin script's 1,000 activations in a row). -->
-  <limit name="max_incoming_bytes">1000000000</limit>
-  <limit name="max_incoming_unix_fds">250000000</limit>
-  <limit name="max_outgoing_bytes">1000000000</limit>
-  <limit name="max_outgoing_unix_fds">250000000</limit>
-  <limit name="max_message_size">1000000000</limit>
-  <limit name="auth_timeout">240000</limit>
-  <limit name="pending_fd_timeout">150000</limit>
-  <limit name="max_completed_connections">100000</limit>
-  <limit name="max_incomplete_connections">10000</limit>
-  <limit name="max_connections_per_user">100000</limit>
-  <limit name="max_names_per_connection">50000</limit>
-  <limit name="max_match_rules_per_connection">50000</limit>
-  <limit name="max_replies_per_connection">50000</limit>
+{limits}
 </busconfig>
 """
 
-_PR_SET_PDEATHSIG = 1
-
-
-def _die_with_parent():
-    # A test that loses patience kills its bus holder with SIGKILL, which
-    # leaves no time to stop the daemon and the watcher: they go with it.
-    ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+# A login session bus's limits: by default the daemon lets a connection
+# await only 128 replies, and drops the calls of a burst beyond that (a KWin
+# script's 1,000 activations in a row).
+LIMITS = {"max_incoming_bytes": 1000000000, "max_incoming_unix_fds": 250000000, "max_outgoing_bytes": 1000000000,
+          "max_outgoing_unix_fds": 250000000, "max_message_size": 1000000000, "auth_timeout": 240000,
+          "pending_fd_timeout": 150000, "max_completed_connections": 100000,
+          "max_incomplete_connections": 10000, "max_connections_per_user": 100000,
+          "max_names_per_connection": 50000, "max_match_rules_per_connection": 50000,
+          "max_replies_per_connection": 50000}
 
 
 def _read_line(process, what):
@@ -75,7 +60,8 @@ class PrivateBus:
         self.folder = tempfile.mkdtemp(prefix="kestrelbay-bus-")
         config = os.path.join(self.folder, "bus.conf")
         with open(config, "w") as f:
-            f.write(CONFIG.format(kind=kind, folder=self.folder))
+            f.write(CONFIG.format(kind=kind, folder=self.folder, limits="\n".join(
+                f'  <limit name="{name}">{value}</limit>' for name, value in LIMITS.items())))
         self.processes = []
         self.address = ""
         # It cannot raise its descriptor limit here, and says so on stderr.
@@ -86,26 +72,26 @@ class PrivateBus:
     def spawn(self, argv, stderr=None, stdin=None):
         """Starts a process on this bus (its session bus) that ends with it,
         and with us; its standard output is a pipe."""
-        process = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True,
-                                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
-                                   preexec_fn=_die_with_parent)
+        process = spawn(argv, dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address), stdin=stdin or subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=stderr or sys.stderr, text=True)
         self.processes.append(process)
         return process
 
-    def start_watcher(self):
-        """A StatusNotifierWatcher with a host, as a desktop's panel provides."""
-        watcher = self.spawn([PYTHON, os.path.join(HERE, "sni_watcher.py")])
+    def start_watcher(self, portal=False):
+        """A StatusNotifierWatcher with a host, as a desktop's panel provides;
+        with `portal`, the desktop's save dialog beside it (a file chooser
+        portal), driven through the process's standard input (see
+        sni_watcher.py). A client uses the portal when
+        QT_QPA_PLATFORMTHEME=xdgdesktopportal."""
+        watcher = self.spawn([PYTHON, os.path.join(HERE, "sni_watcher.py"), *(["--portal"] if portal else [])],
+                             stdin=subprocess.PIPE if portal else None)
         if _read_line(watcher, "the tray watcher") != "ready":
             raise RuntimeError("the tray watcher did not get its names")
+        return watcher
 
     def start_panel(self):
-        """The tray watcher with the desktop's save dialog beside it (a file
-        chooser portal): what a user exports through. A client uses the
-        portal when QT_QPA_PLATFORMTHEME=xdgdesktopportal."""
-        panel = self.spawn([PYTHON, os.path.join(HERE, "sni_watcher.py"), "--portal"], stdin=subprocess.PIPE)
-        if _read_line(panel, "the tray watcher") != "ready":
-            raise RuntimeError("the tray watcher did not get its names")
-        return Panel(panel)
+        """The watcher with the save dialog: what a user exports through."""
+        return Panel(self.start_watcher(portal=True))
 
     def stop(self):
         for process in reversed(self.processes):

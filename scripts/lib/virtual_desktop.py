@@ -1,4 +1,4 @@
-"""A private X11 desktop for demos and end-to-end tests.
+"""The private X11 desktop of every test, bench and demo: the one recipe.
 
 Starts Xvfb on a free display (chosen by the server itself through
 -displayfd), a window manager and, if asked, a system tray host (trayer, or
@@ -13,18 +13,25 @@ import shutil
 import subprocess
 import tempfile
 
-from processes import stop_process
-from waiting import wait_for
+from processes import kill_process, spawn, stop_process
+from waiting import wait_for, within
+from x11_probe import X11Probe
+
+PATIENCE = 20
 
 
 class VirtualDesktop:
-    def __init__(self, width=1280, height=800, tray=True):
+    def __init__(self, width=1280, height=800, tray=True, window_manager=True, server_args=(), log_dir=None):
         self.width = width
         self.height = height
         self.tray = tray
+        self.window_manager = window_manager
+        self.server_args = list(server_args)
+        self.log_dir = log_dir  # the programs' output, when given; else nowhere
         self.display = None
         self.processes = []
         self.home = None
+        self.server = self.wm = None
 
     # WM_CLASS instance of the window that holds the docked icons, per tray host.
     TRAY_HOSTS = {
@@ -50,27 +57,67 @@ class VirtualDesktop:
 
     def _start(self):
         self.home = tempfile.mkdtemp(prefix="kestrelbay-desktop-")
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.width}x{self.height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        self.processes.append(xvfb)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not report a display number")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        self.spawn(["openbox", "--sm-disable"])
-        self.wait_for(lambda: self._wm_ready(), 10, "the window manager to start")
+        # -displayfd: the display number it picked comes on stdout once it accepts clients.
+        self.server = self.spawn(["Xvfb", "-displayfd", "1", "-screen", "0", f"{self.width}x{self.height}x24",
+                                  "-nolisten", "tcp", "-noreset", *self.server_args],
+                                 stdout=subprocess.PIPE, log="xvfb.log", env=dict(os.environ))
+        number = self.server.stdout.readline().strip()
+        self.server.stdout.close()
+        if not number:
+            raise RuntimeError("Xvfb did not report a display number")
+        self.display = ":" + number.decode()
+        if self.window_manager:
+            self.start_window_manager()
         if self.tray:
-            self.spawn(self.TRAY_HOSTS[self.tray_host()][0])
-            self.wait_for(lambda: self._tray_ready(), 10, "the tray host to start")
+            self.start_tray()
         return self
+
+    def start_window_manager(self):
+        """openbox, once it answers requests."""
+        # openbox exits without its themes, which a test's private data folders lack.
+        self.wm = self.spawn(["openbox", "--sm-disable"], log="openbox.log",
+                             env=self.env(XDG_DATA_DIRS="/usr/local/share:/usr/share"))
+        probe = X11Probe(self.display)
+        try:
+            self.wait_for(lambda: self._alive(self.wm, "openbox") and probe.window_manager_published(), PATIENCE,
+                          "the window manager to start")
+            self.wait_for(lambda: self._answers(probe), PATIENCE, "the window manager to answer")
+        finally:
+            probe.close()
+
+    def start_tray(self):
+        """A tray host, once it holds the system tray selection."""
+        host = self.tray_host()
+        process = self.spawn(self.TRAY_HOSTS[host][0], log=host + ".log")
+        probe = X11Probe(self.display)
+        try:
+            self.wait_for(lambda: self._alive(process, host) and probe.selection_owned("_NET_SYSTEM_TRAY_S0"),
+                          PATIENCE, f"{host} to take the system tray")
+        finally:
+            probe.close()
+
+    def kill_window_manager(self):
+        """SIGKILL, as a crash would: no chance to tidy up."""
+        kill_process(self.wm)
+
+    def stop_server(self):
+        """Ends the X server, which cuts every client's connection."""
+        stop_process(self.server, 5)
+
+    def variables(self):
+        return {"DISPLAY": self.display}
+
+    @staticmethod
+    def _alive(process, name):
+        if process.poll() is not None:
+            raise RuntimeError(f"{name} ended with status {process.returncode}")
+        return True
+
+    @staticmethod
+    def _answers(probe):
+        probe.request_frame_extents()
+        # Asked again every quarter second: a request that came too early is lost.
+        return within(probe.answered, 0.25, interval=0.01)
 
     def stop(self):
         for process in reversed(self.processes):
@@ -108,10 +155,17 @@ class VirtualDesktop:
         os.makedirs(path, mode=0o700, exist_ok=True)
         return path
 
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, env=kwargs.pop("env", self.env()), **kwargs)
+    def spawn(self, argv, log=None, env=None, **kwargs):
+        """Starts a program on this desktop, stopped with it; its output goes
+        to `log` in the log folder when both are given."""
+        output = open(os.path.join(self.log_dir, log), "ab") if log and self.log_dir else None
+        kwargs.setdefault("stdout", output or subprocess.DEVNULL)
+        kwargs.setdefault("stderr", output or subprocess.DEVNULL)
+        try:
+            process = spawn(argv, env=env or self.env(), **kwargs)
+        finally:
+            if output:
+                output.close()
         self.processes.append(process)
         return process
 
@@ -149,12 +203,3 @@ class VirtualDesktop:
     # Kept on the class: the demo and the tests wait through the desktop they hold.
     wait_for = staticmethod(wait_for)
 
-    def _wm_ready(self):
-        out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
-        return "window id" in out
-
-    def _tray_ready(self):
-        # The tray host's window that holds the icons exists once it has taken the tray.
-        host = self.TRAY_HOSTS[self.tray_host()][1]
-        out = self.run(["xdotool", "search", "--classname", host], check=False).stdout
-        return bool(out.strip())

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from headless_sway import HeadlessSway  # noqa: E402
+from wayland_desktops import HeadlessSway  # noqa: E402
 from private_bus import PrivateBus  # noqa: E402
 from processes import stop_process  # noqa: E402
 from virtual_desktop import VirtualDesktop  # noqa: E402
@@ -300,6 +300,8 @@ class WithoutATray(DesktopTest):
         app = self.start_alone()
         self.private.start_watcher()
         self.wait_for(lambda: self.item_of(app.process.pid), "the tray item to register")
+        # The item can register before the line that says so is written.
+        self.wait_for(lambda: "a system tray appeared" in app.output(), "the app to say the tray appeared")
         self.assertEqual(app.output().count("a system tray appeared"), 1, app.output())
         # An ordinary events window from now on: closing it ends nothing.
         self.close_until(app, lambda: not app.windows() or app.process.poll() is not None, "the window to close")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "test_desktop.h"
 
 #include <string>
 #include <vector>
@@ -32,12 +33,12 @@ std::vector<std::string> privateAppEnvironment(const std::string& directory);
 ChildProcess startPrivateKestrelbay(std::vector<std::string> environment, const std::string& directory);
 
 // A private headless compositor that the test starts and stops by pid, with
-// a runtime folder of its own. Ready once a client of ours has bound its
-// wlr-foreign-toplevel manager and a seat.
+// a runtime folder of its own, as scripts/lib/wayland_desktops.py starts it.
+// Ready once a client of ours has bound its wlr-foreign-toplevel manager and
+// a seat.
 class CompositorSession {
   public:
     CompositorSession(const CompositorRecipe& recipe, std::string logDirectory);
-    ~CompositorSession();
     CompositorSession(const CompositorSession&) = delete;
     CompositorSession& operator=(const CompositorSession&) = delete;
 
@@ -45,19 +46,16 @@ class CompositorSession {
     const std::string& waylandSocket() const { return socket_; }
     // The environment of a client of this session, as a login manager would describe it.
     std::vector<std::string> clientEnvironment() const;
-    pid_t pid() const { return process_.pid(); }
+    pid_t pid() const { return pid_; }
     // Ends the compositor at once, as a crash would.
     void kill();
 
   private:
-    std::vector<std::string> prepare(const CompositorRecipe& recipe);
-    bool waitUntilReady();
-
     CompositorRecipe recipe_;
     std::string logDirectory_;
-    std::string runtimeDirectory_;
+    TestDesktop desktop_;
     std::string socket_;
-    ChildProcess process_;
+    pid_t pid_;
 };
 
 } // namespace kestrelbay::testing

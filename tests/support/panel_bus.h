@@ -1,6 +1,6 @@
 #pragma once
 
-#include "child_process.h"
+#include "test_desktop.h"
 
 #include <string>
 
@@ -8,12 +8,12 @@ namespace kestrelbay::testing {
 
 // A private session bus (dbus-daemon) with a desktop's panel on it: a
 // StatusNotifierWatcher with a host, which is also the file chooser portal
-// (scripts/lib/sni_watcher.py --portal). Both are stopped by pid.
+// (scripts/lib/sni_watcher.py --portal), as scripts/lib/private_bus.py starts
+// them. Both are stopped by pid.
 class PanelBus {
   public:
     // The daemon's and the panel's output go to files in logDirectory.
     explicit PanelBus(const std::string& logDirectory);
-    ~PanelBus();
     PanelBus(const PanelBus&) = delete;
     PanelBus& operator=(const PanelBus&) = delete;
 
@@ -29,9 +29,8 @@ class PanelBus {
 
   private:
     std::string logDirectory_;
+    TestDesktop desktop_;
     std::string address_;
-    ChildProcess busDaemon_;
-    ChildProcess panel_;
 };
 
 } // namespace kestrelbay::testing

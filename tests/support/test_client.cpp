@@ -209,34 +209,6 @@ bool TestClient::waitActive(xcb_window_t window, std::chrono::milliseconds timeo
     return waitUntil([&] { return isActive(window); }, timeout);
 }
 
-bool TestClient::waitForWindowManager(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
-    const bool published = waitUntil(
-        [&] {
-            xcb_window_t check = XCB_WINDOW_NONE;
-            if (!xcb_ewmh_get_supporting_wm_check_reply(
-                    &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, screen_->root), &check, nullptr))
-                return false;
-            xcb_window_t self = XCB_WINDOW_NONE;
-            return xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, check),
-                                                          &self, nullptr) &&
-                   self == check && hasProperty(screen_->root, ewmh_._NET_SUPPORTED);
-        },
-        left());
-    if (!published)
-        return false;
-    // openbox publishes its hints before it has finished starting and drops
-    // requests that arrive meanwhile: it is ready once it answers one.
-    while (left().count() > 0) {
-        synced_ = false;
-        sendSyncRequest();
-        if (waitUntil([&] { return synced_; }, std::min(left(), std::chrono::milliseconds(250))))
-            return true;
-    }
-    return false;
-}
-
 bool TestClient::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

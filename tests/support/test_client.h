@@ -68,7 +68,6 @@ public:
     // The window has the keyboard focus; for XCB_WINDOW_NONE, no window is active.
     bool isActive(xcb_window_t window);
     bool waitActive(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    bool waitForWindowManager(std::chrono::milliseconds timeout);
     // Handles this connection's events until done() or the deadline; done()
     // may also look beyond this connection.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);

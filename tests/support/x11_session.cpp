@@ -1,62 +1,27 @@
 #include "x11_session.h"
 
-#include "test_client.h"
-
-#include <signal.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
-
-#include <unistd.h>
-
 namespace kestrelbay::testing {
 namespace {
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path ? path : "/usr/bin:/bin");
-    for (std::string directory; std::getline(directories, directory, ':');)
-        if (!directory.empty() && access((directory + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
+std::vector<std::string> desktopArguments(const std::string& logDirectory,
+                                          const std::vector<std::string>& serverArguments) {
+    std::vector<std::string> arguments{"x11",       "--size",    "800x600", "--no-window-manager",
+                                       "--log-dir", logDirectory};
+    // In one word with the option: the server's own start with a dash.
+    for (const std::string& argument : serverArguments)
+        arguments.push_back("--server-arg=" + argument);
+    return arguments;
 }
 
 } // namespace
 
 X11Session::X11Session(std::string logDirectory, const std::vector<std::string>& serverArguments)
-    : logDirectory_(std::move(logDirectory)) {
-    ChildProcess::Options options;
-    options.logFile = logDirectory_ + "/xvfb.log";
-    // -displayfd 1: the display number it picked comes on stdout once it accepts clients.
-    options.readOutput = true;
-    std::vector<std::string> argv{"Xvfb",       "-displayfd", "1",   "-screen", "0",
-                                  "800x600x24", "-nolisten",  "tcp", "-noreset"};
-    argv.insert(argv.end(), serverArguments.begin(), serverArguments.end());
-    server_ = ChildProcess(argv, options);
-    const std::optional<std::string> number = server_.output().next(std::chrono::seconds(20));
-    if (!number)
-        throw std::runtime_error("Xvfb did not report a display number");
-    display_ = ":" + *number;
-}
-
-X11Session::~X11Session() {
-    tray_.stop(SIGTERM);
-    windowManager_.stop(SIGTERM);
-    server_.stop(SIGTERM);
-}
+    : logDirectory_(std::move(logDirectory)),
+      desktop_(desktopArguments(logDirectory_, serverArguments), logDirectory_ + "/x11-desktop.log"),
+      display_(desktop_.variable("DISPLAY")) {}
 
 void X11Session::startWindowManager() {
-    ChildProcess::Options options;
-    options.logFile = logDirectory_ + "/openbox.log";
-    // openbox exits without its themes, which the tests' private data dirs lack.
-    options.environment = {"DISPLAY=" + display_, "XDG_DATA_DIRS=/usr/local/share:/usr/share"};
-    windowManager_ = ChildProcess({"openbox", "--sm-disable"}, options);
-    TestClient probe(display_);
-    if (!probe.waitForWindowManager(std::chrono::seconds(20)))
-        throw std::runtime_error("openbox did not start on " + display_);
+    desktop_.command("start-window-manager");
 }
 
 ChildProcess::Options X11Session::clientOptions(const std::string& logFile) const {
@@ -68,30 +33,15 @@ ChildProcess::Options X11Session::clientOptions(const std::string& logFile) cons
 }
 
 void X11Session::startTray() {
-    // Debian dropped trayer after 13; stalonetray hosts the icons where it is missing.
-    const bool trayer = onPath("trayer");
-    if (trayer)
-        tray_ = ChildProcess({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                              "--width", "120", "--height", "28", "--transparent", "false", "--SetDockType",
-                              "true", "--expand", "false"},
-                             clientOptions(logDirectory_ + "/trayer.log"));
-    else
-        tray_ = ChildProcess({"stalonetray", "--config", "/dev/null", "--window-type", "dock", "--geometry",
-                              "1x1-0+0", "--grow-gravity", "NE", "--icon-size", "24"},
-                             clientOptions(logDirectory_ + "/stalonetray.log"));
-    TestClient probe(display_);
-    const auto holdsTray = [&] { return probe.hasSelectionOwner("_NET_SYSTEM_TRAY_S0"); };
-    if (!probe.waitUntil(holdsTray, std::chrono::seconds(20)))
-        throw std::runtime_error(std::string(trayer ? "trayer" : "stalonetray") +
-                                 " did not take the system tray on " + display_);
+    desktop_.command("start-tray");
 }
 
 void X11Session::killWindowManager() {
-    windowManager_.stop(SIGKILL);
+    desktop_.command("kill-window-manager");
 }
 
 void X11Session::stopServer() {
-    server_.stop(SIGTERM);
+    desktop_.command("stop-server");
 }
 
 } // namespace kestrelbay::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "test_desktop.h"
 
 #include <string>
 #include <vector>
@@ -8,14 +9,14 @@
 namespace kestrelbay::testing {
 
 // A private X server (Xvfb on a display it picks itself) and, on request, a
-// window manager (openbox) and a tray host (trayer or stalonetray) on it.
-// Everything is stopped by pid on destruction.
+// window manager (openbox) and a tray host (trayer or stalonetray) on it, as
+// scripts/lib/virtual_desktop.py starts them. Everything is stopped by pid on
+// destruction.
 class X11Session {
 public:
     // logDirectory receives the output of the programs it starts;
     // serverArguments go to Xvfb (e.g. "-extension", "X-Resource").
     explicit X11Session(std::string logDirectory, const std::vector<std::string>& serverArguments = {});
-    ~X11Session();
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
 
@@ -35,10 +36,8 @@ public:
 
 private:
     std::string logDirectory_;
+    TestDesktop desktop_;
     std::string display_;
-    ChildProcess server_;
-    ChildProcess windowManager_;
-    ChildProcess tray_;
 };
 
 } // namespace kestrelbay::testing

@@ -1,7 +1,5 @@
 #include "kwin_session.h"
 
-#include "test_environment.h"
-
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,11 +7,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -25,19 +18,6 @@ using namespace std::chrono_literals;
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
 const QString driverInterface = QStringLiteral("org.kestrelbay.TestDriver");
-
-// The packaged kwin_wayland carries a file capability that a container may
-// not grant; a plain copy of it runs as an ordinary program.
-const std::string& kwinBinary() {
-    static const std::string path = [] {
-        const std::string directory = TestEnvironment::current().makeDirectory("kwin-binary");
-        const std::string copy = directory + "/kwin_wayland";
-        std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
-        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-        return copy;
-    }();
-    return path;
-}
 
 QDBusMessage call(QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
                   const QList<QVariant>& arguments = {}) {
@@ -117,7 +97,6 @@ class KWinSession::Driver final : public QDBusVirtualObject {
 };
 
 KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(logDirectory)) {
-    runtimeDirectory_ = TestEnvironment::current().makeDirectory("kwin-runtime");
     // Plasma's panel hosts tray items over D-Bus; without a host the app
     // would open its events window, which takes the focus.
     panelBus_ = std::make_unique<PanelBus>(logDirectory_);
@@ -133,7 +112,7 @@ KWinSession::KWinSession(std::string logDirectory) : logDirectory_(std::move(log
 }
 
 KWinSession::~KWinSession() {
-    kwin_.stop(SIGTERM);
+    kwin_.reset();
     bus_->unregisterObject(QStringLiteral("/Driver"));
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
@@ -146,63 +125,26 @@ std::vector<std::string> KWinSession::clientEnvironment() const {
 }
 
 void KWinSession::startKWin() {
-    // The system makes this folder at boot; KWin 6 will not make it for its
-    // Xwayland, and a fresh container's /tmp lacks it.
-    if (mkdir("/tmp/.X11-unix", 01777) == 0)
-        chmod("/tmp/.X11-unix", 01777);
-    const int start = ++kwinStarts_;
-    waylandSocket_ = "kwin-test-" + std::to_string(start);
-    // KWin starts its arguments once Wayland and Xwayland accept clients;
-    // this one says so, and where Xwayland is.
-    const std::string ready = logDirectory_ + "/kwin-ready-" + std::to_string(start);
-    const std::string reporter = logDirectory_ + "/report-display-" + std::to_string(start) + ".sh";
-    std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\n' \"$DISPLAY\" > '" << ready << ".tmp' && mv '" << ready
-                            << ".tmp' '" << ready << "'\n";
-    std::filesystem::permissions(reporter, std::filesystem::perms::owner_all);
-    const std::string xauthority = runtimeDirectory_ + "/Xauthority";
-    std::ofstream{xauthority};
-
-    ChildProcess::Options options;
-    options.logFile = logDirectory_ + "/kwin-" + std::to_string(start) + ".log";
-    options.environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
-                           "XDG_RUNTIME_DIR=" + runtimeDirectory_,
-                           "XAUTHORITY=" + xauthority,
-                           // KWin itself draws nowhere but its virtual output.
-                           "QT_QPA_PLATFORM=offscreen",
-                           // Its own data (shaders, effects) is where the package put it.
-                           "XDG_DATA_DIRS=/usr/local/share:/usr/share"};
-    kwin_ = ChildProcess({kwinBinary(), "--virtual", "--xwayland", "--socket", waylandSocket_, "--width", "1280",
-                          "--height", "800", "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
-                          reporter},
-                         options);
-    const bool started = waitFor(
-        [&] {
-            std::ifstream file(ready);
-            std::string display;
-            if (!std::getline(file, display) || display.empty())
-                return !kwin_.running();
-            xDisplay_ = display;
-            return true;
-        },
-        60s);
-    if (!started || !kwin_.running())
-        throw std::runtime_error("KWin did not start; see " + options.logFile);
-    // Its scripting object may come a moment after its name.
-    if (!waitFor([&] {
-            return call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                        QStringLiteral("isScriptLoaded"), {QStringLiteral("none")})
-                       .type() == QDBusMessage::ReplyMessage;
-        }))
-        throw std::runtime_error("KWin's scripting did not answer");
+    if (kwin_)
+        command("start");
+    else
+        kwin_ = std::make_unique<TestDesktop>(
+            std::vector<std::string>{"kwin", "--bus", busAddress_, "--log-dir", logDirectory_},
+            logDirectory_ + "/kwin-desktop.log");
+    runtimeDirectory_ = kwin_->variable("XDG_RUNTIME_DIR");
+    waylandSocket_ = kwin_->variable("WAYLAND_DISPLAY");
+    xDisplay_ = kwin_->variable("DISPLAY");
 }
 
 void KWinSession::stopKWin() {
-    const int status = kwin_.stop(SIGTERM, 10s);
-    if (status == -1)
-        throw std::runtime_error("KWin did not exit");
-    // Its name must be gone before a new KWin can take it.
-    if (!waitFor([&] { return !bus_->interface()->isServiceRegistered(kwinService); }))
-        throw std::runtime_error("org.kde.KWin still has an owner");
+    command("stop");
+}
+
+void KWinSession::command(const std::string& line) {
+    // A source under test lives on this thread's event loop: it sees KWin
+    // go and come back while the session waits.
+    if (!kwin_->send(line) || !waitFor([&] { return kwin_->answered(); }, 180s))
+        throw std::runtime_error("KWin's holder did not answer " + line + "; see kwin-desktop.log");
 }
 
 bool KWinSession::isScriptLoaded(const QString& pluginName) {

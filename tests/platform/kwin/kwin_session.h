@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "panel_bus.h"
+#include "test_desktop.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -18,7 +19,8 @@ namespace kestrelbay::testing {
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // A private session bus and a headless KWin on it (virtual output, Xwayland),
-// in a runtime folder of their own. Both are stopped by pid. The test talks
+// in a runtime folder of their own, as scripts/lib/wayland_desktops.py starts
+// it. Both are stopped by pid. The test talks
 // to KWin on its own bus connection.
 class KWinSession {
   public:
@@ -56,15 +58,16 @@ class KWinSession {
   private:
     class Driver;
 
+    void command(const std::string& line);
+
     std::string logDirectory_;
     std::string runtimeDirectory_;
     std::string busAddress_;
     std::string waylandSocket_;
     std::string xDisplay_;
-    int kwinStarts_ = 0;
     int scriptRuns_ = 0;
     std::unique_ptr<PanelBus> panelBus_;
-    ChildProcess kwin_;
+    std::unique_ptr<TestDesktop> kwin_;
     QString connectionName_;
     std::unique_ptr<QDBusConnection> bus_;
     std::unique_ptr<Driver> driver_;

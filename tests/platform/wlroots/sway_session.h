@@ -1,15 +1,15 @@
 #pragma once
 
 #include "child_process.h"
+#include "test_desktop.h"
 
 #include <string>
 
 namespace kestrelbay::testing {
 
 // A private headless sway (with Xwayland on request) that the test starts
-// and stops by pid. sway 1.7 refuses to run as root, so it runs as nobody in
-// a 0700 runtime folder of its own; root, which the tests run as, reaches its
-// sockets anyway, and its Xwayland once sway's user has allowed root in.
+// and stops by pid, as scripts/lib/wayland_desktops.py starts it: as nobody,
+// in a 0700 runtime folder of its own.
 class SwaySession {
   public:
     struct Options {
@@ -17,12 +17,11 @@ class SwaySession {
     };
 
     SwaySession(std::string logDirectory, Options options);
-    ~SwaySession();
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
     // The compositor's socket as an absolute path, good for WAYLAND_DISPLAY.
-    std::string waylandSocket() const { return runtimeDirectory_ + "/" + socketName_; }
+    std::string waylandSocket() const { return waylandSocket_; }
     // Xwayland's display, or empty without it.
     const std::string& xDisplay() const { return xDisplay_; }
     // The environment of a client of this session: the Wayland and X
@@ -37,11 +36,10 @@ class SwaySession {
 
   private:
     std::string logDirectory_;
-    std::string runtimeDirectory_;
-    std::string socketName_;
+    TestDesktop desktop_;
+    std::string waylandSocket_;
     std::string ipcSocket_;
     std::string xDisplay_;
-    ChildProcess sway_;
 };
 
 } // namespace kestrelbay::testing

@@ -4,6 +4,7 @@
 #include "bare_compositor_session.h"
 #include "child_process.h"
 #include "kestrelbay_process.h"
+#include "test_desktop.h"
 #include "test_environment.h"
 #include "wayland_fixture.h"
 #include "x11_session.h"
@@ -24,23 +25,16 @@ class WaylandAppTest : public SwayTest {
   protected:
     void TearDown() override {
         app.stop(SIGTERM);
-        trayHost.closeInput();
-        trayHost.stop(SIGTERM);
+        trayHost.reset();
         SwayTest::TearDown();
     }
 
     // A desktop whose panel hosts tray items over D-Bus, as waybar does:
     // without one the app opens its events window, which would take the focus.
     std::string startTrayHost() {
-        ChildProcess::Options options;
-        options.logFile = logDirectory + "/tray.log";
-        options.readOutput = true;
-        options.writeInput = true;
-        trayHost = ChildProcess({"/usr/bin/python3", TRAY_SESSION}, options);
-        const std::string address = trayHost.output().next(30s).value_or("");
-        if (address.empty())
-            throw std::runtime_error("the tray host did not start; see tray.log");
-        return address;
+        const std::vector<std::string> arguments{"bus", "--watcher", "--log-dir", logDirectory};
+        trayHost = std::make_unique<TestDesktop>(arguments, logDirectory + "/tray.log");
+        return trayHost->variable("DBUS_SESSION_BUS_ADDRESS");
     }
 
     void startApp(const std::vector<std::string>& environment,
@@ -62,7 +56,7 @@ class WaylandAppTest : public SwayTest {
         return pumpUntil([&] { return lines.size() >= count; });
     }
 
-    ChildProcess trayHost;
+    std::unique_ptr<TestDesktop> trayHost;
     ChildProcess app;
     std::vector<std::string> lines;
 };

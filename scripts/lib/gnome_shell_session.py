@@ -1,6 +1,7 @@
-"""A headless GNOME Shell of the test's own: private system and session
-buses, its own home and XDG folders, GSettings in a key file, and helpers to
-drive it (Eval) and to read what the session's settings say.
+"""The one recipe of the private GNOME Shell desktop: a headless GNOME Shell
+of the test's own, with private system and session buses, its own home and
+XDG folders, GSettings in a key file, and helpers to drive it (Eval) and to
+read what the session's settings say.
 
 Every process is started here and stopped by its pid."""
 
