@@ -9,9 +9,8 @@ namespace {
 
 void fillStore(SimpleFocusMonitor& monitor) {
     for (int i = 0; i < 200; ++i)
-        monitor.records.push_front(
-            {1741944414.0 + i * 1.5, "App " + std::to_string(i % 17), "org.example.app" + std::to_string(i % 17),
-             i % 3 == 0});
+        monitor.records.push_front({1741944414.0 + i * 1.5, "App " + std::to_string(i % 17),
+                                    "org.example.app" + std::to_string(i % 17), i % 3 == 0});
 }
 
 // What a refresh would cost if every record got a fresh formatter.

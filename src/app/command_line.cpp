@@ -17,22 +17,22 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QLatin1String(applicationVersion));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Sits in the system tray and records every change of the active application;\n"
-                       "quick switches (under 2 s, to another application) are marked with *.\n"
-                       "Each recorded switch is also printed on standard output.\n"
-                       "\n"
-                       "With --watch it prints, instead, one line per switch until interrupted, e.g.\n"
-                       "  19:31:02.123 Firefox * id=firefox-esr pid=4242 exe=/usr/lib/firefox-esr/firefox-esr\n"
-                       "  cmd=firefox-esr title=\"Example Domain\"\n"
-                       "and with --json the same as one JSON object per line:\n"
-                       "  {\"time\":\"2026-12-15T19:31:02.123+01:00\",\"name\":\"Firefox\",\"id\":\"firefox-esr\",\n"
-                       "  \"quickSwitch\":true,\"pid\":4242,\"executable\":\"/usr/lib/firefox-esr/firefox-esr\",\n"
-                       "  \"commandLine\":[\"firefox-esr\"],\"title\":\"Example Domain\"}\n"
-                       "Keys: time, name, id, quickSwitch, pid, executable, commandLine, flatpak, snap,\n"
-                       "title; what the desktop does not tell is left out (wlroots compositors tell no\n"
-                       "process). The process is shown only when the desktop knows it, and is read\n"
-                       "only for your own processes."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Sits in the system tray and records every change of the active application;\n"
+        "quick switches (under 2 s, to another application) are marked with *.\n"
+        "Each recorded switch is also printed on standard output.\n"
+        "\n"
+        "With --watch it prints, instead, one line per switch until interrupted, e.g.\n"
+        "  19:31:02.123 Firefox * id=firefox-esr pid=4242 exe=/usr/lib/firefox-esr/firefox-esr\n"
+        "  cmd=firefox-esr title=\"Example Domain\"\n"
+        "and with --json the same as one JSON object per line:\n"
+        "  {\"time\":\"2026-12-15T19:31:02.123+01:00\",\"name\":\"Firefox\",\"id\":\"firefox-esr\",\n"
+        "  \"quickSwitch\":true,\"pid\":4242,\"executable\":\"/usr/lib/firefox-esr/firefox-esr\",\n"
+        "  \"commandLine\":[\"firefox-esr\"],\"title\":\"Example Domain\"}\n"
+        "Keys: time, name, id, quickSwitch, pid, executable, commandLine, flatpak, snap,\n"
+        "title; what the desktop does not tell is left out (wlroots compositors tell no\n"
+        "process). The process is shown only when the desktop knows it, and is read\n"
+        "only for your own processes."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption watch(

@@ -186,8 +186,8 @@ bool SingleInstance::claimOnBus(const LaunchToken& launch, std::ostream& out, st
         }
         if (!ownerIsGone(answer)) {
             bus.unregisterObject(path);
-            errors << "Kestrelbay is already running but did not answer: " << answer.errorMessage().toStdString()
-                   << '\n';
+            errors << "Kestrelbay is already running but did not answer: "
+                   << answer.errorMessage().toStdString() << '\n';
             exitStatus_ = 1;
             return true;
         }

@@ -5,7 +5,8 @@
 namespace kestrelbay {
 
 std::shared_ptr<SimpleFocusMonitor> SimpleFocusMonitor::create(ActivationSource& source, const Clock& clock,
-                                                               const DateFormatting& dates, std::ostream& log) {
+                                                               const DateFormatting& dates,
+                                                               std::ostream& log) {
     return std::make_shared<SimpleFocusMonitor>(Key{}, source, clock, dates, log);
 }
 
@@ -14,7 +15,9 @@ SimpleFocusMonitor::SimpleFocusMonitor(Key, ActivationSource& source, const Cloc
     : source_(source), clock_(clock), log_(log), timeOfDay_(dates.create(DateStyle::None, DateStyle::Medium)),
       csvTimestamp_(dates.create(DateStyle::Short, DateStyle::Medium)) {}
 
-SimpleFocusMonitor::~SimpleFocusMonitor() { stopMonitoring(); }
+SimpleFocusMonitor::~SimpleFocusMonitor() {
+    stopMonitoring();
+}
 
 void SimpleFocusMonitor::startMonitoring() {
     stopMonitoring();

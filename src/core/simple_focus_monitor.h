@@ -31,7 +31,7 @@ inline constexpr std::string_view csvHeader = "Timestamp,App Name,Bundle ID,Quic
 class SimpleFocusMonitor : public std::enable_shared_from_this<SimpleFocusMonitor> {
     struct Key {};
 
-public:
+  public:
     // The monitor lives in a shared_ptr so that the activation callback and
     // the events window can hold it weakly.
     static std::shared_ptr<SimpleFocusMonitor> create(ActivationSource& source, const Clock& clock,
@@ -64,7 +64,7 @@ public:
 
     const Clock& clock() const { return clock_; }
 
-private:
+  private:
     ActivationSource& source_;
     const Clock& clock_;
     std::ostream& log_;

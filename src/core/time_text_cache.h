@@ -13,12 +13,12 @@ namespace kestrelbay {
 // fractions of a second and their locale and time zone are fixed, so a
 // second's text never changes; this keeps a refresh of 200 lines cheap.
 class TimeTextCache {
-public:
+  public:
     explicit TimeTextCache(std::unique_ptr<DateFormatter> formatter);
 
     const std::string& text(double seconds) const;
 
-private:
+  private:
     static constexpr std::size_t maxEntries = 4096;
 
     std::unique_ptr<DateFormatter> formatter_;

@@ -4,7 +4,7 @@ namespace kestrelbay {
 
 // Wall-clock time as seconds since the Unix epoch.
 class Clock {
-public:
+  public:
     Clock() = default;
     Clock(const Clock&) = delete;
     Clock& operator=(const Clock&) = delete;
@@ -15,7 +15,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     double now() const override;
 };
 

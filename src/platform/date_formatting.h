@@ -10,7 +10,7 @@ enum class DateStyle { None = 0, Short = 1, Medium = 2 };
 
 // Formats time points in one fixed locale and time zone.
 class DateFormatter {
-public:
+  public:
     DateFormatter() = default;
     DateFormatter(const DateFormatter&) = delete;
     DateFormatter& operator=(const DateFormatter&) = delete;
@@ -22,7 +22,7 @@ public:
 
 // Creates formatters in the user's locale and time zone.
 class DateFormatting {
-public:
+  public:
     DateFormatting() = default;
     DateFormatting(const DateFormatting&) = delete;
     DateFormatting& operator=(const DateFormatting&) = delete;

@@ -39,7 +39,7 @@ struct SavePanelResult {
 
 // Modal dialogs, application-wide, run on the main thread.
 class Dialogs {
-public:
+  public:
     // The first button pressed returns 1000, the second 1001, and so on.
     static constexpr int firstButton = 1000;
 

@@ -6,7 +6,7 @@ namespace kestrelbay {
 
 // Opens a file in the application the desktop associates with it.
 class FileOpener {
-public:
+  public:
     FileOpener() = default;
     FileOpener(const FileOpener&) = delete;
     FileOpener& operator=(const FileOpener&) = delete;

@@ -11,7 +11,7 @@ enum class LoginItemStatus { NotRegistered = 0, Enabled = 1, RequiresApproval = 
 
 // Whether the utility starts when the user logs in.
 class LoginItemService {
-public:
+  public:
     LoginItemService() = default;
     LoginItemService(const LoginItemService&) = delete;
     LoginItemService& operator=(const LoginItemService&) = delete;

@@ -26,9 +26,9 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 } // namespace
 
 SessionEnvironment SessionEnvironment::fromProcess() {
-    return SessionEnvironment{variable("XDG_SESSION_TYPE"),    variable("WAYLAND_DISPLAY"),
-                              variable("DISPLAY"),             variable("XDG_CURRENT_DESKTOP"),
-                              variable("XDG_RUNTIME_DIR"),     variable("DBUS_SESSION_BUS_ADDRESS")};
+    return SessionEnvironment{variable("XDG_SESSION_TYPE"), variable("WAYLAND_DISPLAY"),
+                              variable("DISPLAY"),          variable("XDG_CURRENT_DESKTOP"),
+                              variable("XDG_RUNTIME_DIR"),  variable("DBUS_SESSION_BUS_ADDRESS")};
 }
 
 bool SessionEnvironment::sessionBusExpected() const {

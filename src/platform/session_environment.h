@@ -7,10 +7,10 @@ namespace kestrelbay {
 
 // What the login session says about itself, read once from the environment.
 struct SessionEnvironment {
-    std::string sessionType;    // XDG_SESSION_TYPE
-    std::string waylandDisplay; // WAYLAND_DISPLAY
-    std::string display;        // DISPLAY
-    std::string currentDesktop; // XDG_CURRENT_DESKTOP, a ':'-separated list
+    std::string sessionType;         // XDG_SESSION_TYPE
+    std::string waylandDisplay;      // WAYLAND_DISPLAY
+    std::string display;             // DISPLAY
+    std::string currentDesktop;      // XDG_CURRENT_DESKTOP, a ':'-separated list
     std::string runtimeDirectory{};  // XDG_RUNTIME_DIR: private files and the user's bus socket live there
     std::string sessionBusAddress{}; // DBUS_SESSION_BUS_ADDRESS
 

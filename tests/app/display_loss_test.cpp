@@ -59,8 +59,9 @@ TEST_F(DisplayLossTest, QtsWaylandWarningBecomesOurCompositorMessage) {
         qWarning("The Wayland connection broke. Did the Wayland compositor die?");
         report.report("Kestrelbay: lost the connection to the Wayland compositor: Broken pipe");
     }
-    EXPECT_EQ(errors.str(), "Kestrelbay: lost the connection to the Wayland compositor: the compositor closed the "
-                            "connection\n");
+    EXPECT_EQ(errors.str(),
+              "Kestrelbay: lost the connection to the Wayland compositor: the compositor closed the "
+              "connection\n");
     EXPECT_EQ(passedOn, 0);
 }
 

@@ -64,7 +64,8 @@ TEST_F(InstanceLockTest, NoLockThroughASymlinkOrInAMissingFolder) {
 
     const InstanceLock missing = InstanceLock::acquire(folder + "/missing");
     EXPECT_EQ(missing.state(), State::Unavailable);
-    EXPECT_NE(missing.error().find(folder + "/missing/kestrelbay.lock"), std::string::npos) << missing.error();
+    EXPECT_NE(missing.error().find(folder + "/missing/kestrelbay.lock"), std::string::npos)
+        << missing.error();
 }
 
 TEST(InstanceLockFolder, TheSessionsRuntimeFolderOrAPrivateOneInTmp) {

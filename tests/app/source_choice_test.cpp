@@ -42,8 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{
             "WaylandDisplayWithoutSessionType", {"", "wayland-1", ":0", ""}, {"Wayland toplevel protocols"}},
         PlanCase{"Sway", {"wayland", "wayland-1", ":0", "sway"}, {"Wayland toplevel protocols"}},
-        PlanCase{
-            "WaylandWithoutDisplay", {"wayland", "wayland-1", "", "Hyprland"}, {"Wayland toplevel protocols"}},
+        PlanCase{"WaylandWithoutDisplay",
+                 {"wayland", "wayland-1", "", "Hyprland"},
+                 {"Wayland toplevel protocols"}},
         // COSMIC is no desktop of its own here: what its compositor offers decides.
         PlanCase{"Cosmic", {"wayland", "wayland-1", "", "COSMIC"}, {"Wayland toplevel protocols"}},
         // KWin offers no wlroots protocol; trying it costs one roundtrip and

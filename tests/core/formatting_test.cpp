@@ -10,7 +10,7 @@ namespace {
 using testing::MonitorFixture;
 
 constexpr double editorAt = 1741944414.0; // 2025-03-14 09:26:54 UTC
-const std::string narrowBlank = "\u202f";  // ICU's blank before the day period in en_US
+const std::string narrowBlank = "\u202f"; // ICU's blank before the day period in en_US
 
 TEST(DisplayLine, WorkedExampleIn24HourLocale) {
     MonitorFixture f("en_GB", "UTC");
@@ -21,7 +21,8 @@ TEST(DisplayLine, WorkedExampleIn24HourLocale) {
 TEST(DisplayLine, PlainSwitchEmptyBundleAndOddNames) {
     MonitorFixture f("en_GB", "UTC");
     EXPECT_EQ(f.monitor->displayLine({editorAt, "Mail", "", false}), "[09:26:54] Mail\n   \u2514\u2500 ");
-    EXPECT_EQ(f.monitor->displayLine({editorAt, "a\n[b]", "x", false}), "[09:26:54] a\n[b]\n   \u2514\u2500 x");
+    EXPECT_EQ(f.monitor->displayLine({editorAt, "a\n[b]", "x", false}),
+              "[09:26:54] a\n[b]\n   \u2514\u2500 x");
 }
 
 TEST(DisplayLine, FollowsLocaleAndTimeZone) {
@@ -46,11 +47,15 @@ TEST(EventLines, NewestFirstOneLinePerRecord) {
 TEST(Csv, WorkedExampleOldestFirst) {
     MonitorFixture f("en_US", "UTC");
     f.monitor->records.push_front({editorAt, "Editor", "test.editor", true});
-    f.monitor->records.push_front({editorAt + 11, "TEST \u2014 Manual test entry", "com.kestrelbay.test", false});
+    f.monitor->records.push_front(
+        {editorAt + 11, "TEST \u2014 Manual test entry", "com.kestrelbay.test", false});
     EXPECT_EQ(f.monitor->csvString(),
               "Timestamp,App Name,Bundle ID,Quick Switch\n"
-              "\"3/14/25, 9:26:54" + narrowBlank + "AM\",\"Editor\",\"test.editor\",true\n"
-              "\"3/14/25, 9:27:05" + narrowBlank + "AM\",\"TEST \u2014 Manual test entry\",\"com.kestrelbay.test\",false\n");
+              "\"3/14/25, 9:26:54" +
+                  narrowBlank +
+                  "AM\",\"Editor\",\"test.editor\",true\n"
+                  "\"3/14/25, 9:27:05" +
+                  narrowBlank + "AM\",\"TEST \u2014 Manual test entry\",\"com.kestrelbay.test\",false\n");
 }
 
 TEST(Csv, EmptyStoreIsTheHeaderAlone) {
@@ -69,7 +74,8 @@ class CsvEscaping : public ::testing::TestWithParam<EscapeCase> {};
 TEST_P(CsvEscaping, NameAndBundleFields) {
     MonitorFixture f("en_GB", "UTC");
     f.monitor->records.push_front({editorAt, GetParam().stored, GetParam().stored, false});
-    const std::string row = "\"14/03/2025, 09:26:54\"," + GetParam().written + "," + GetParam().written + ",false\n";
+    const std::string row =
+        "\"14/03/2025, 09:26:54\"," + GetParam().written + "," + GetParam().written + ",false\n";
     EXPECT_EQ(f.monitor->csvString(), "Timestamp,App Name,Bundle ID,Quick Switch\n" + row);
 }
 
@@ -96,16 +102,15 @@ TEST(LocaleEnvironment, PrecedenceAndSuffixes) {
         const char* lang;
         const char* expected;
     };
-    for (const Case& c : {Case{nullptr, nullptr, nullptr, "en_US_POSIX"},
-                          Case{"", "", "C", "en_US_POSIX"},
-                          Case{nullptr, nullptr, "POSIX", "en_US_POSIX"},
-                          Case{nullptr, nullptr, "C.UTF-8", "en_US_POSIX"},
-                          Case{nullptr, nullptr, "de_DE.UTF-8", "de_DE"},
-                          Case{nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "fr_FR"},
-                          Case{"en_GB.UTF-8", "fr_FR", "de_DE", "en_GB"},
-                          Case{nullptr, nullptr, "de_DE@euro", "de_DE"}}) {
+    for (const Case& c :
+         {Case{nullptr, nullptr, nullptr, "en_US_POSIX"}, Case{"", "", "C", "en_US_POSIX"},
+          Case{nullptr, nullptr, "POSIX", "en_US_POSIX"}, Case{nullptr, nullptr, "C.UTF-8", "en_US_POSIX"},
+          Case{nullptr, nullptr, "de_DE.UTF-8", "de_DE"},
+          Case{nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "fr_FR"},
+          Case{"en_GB.UTF-8", "fr_FR", "de_DE", "en_GB"}, Case{nullptr, nullptr, "de_DE@euro", "de_DE"}}) {
         EXPECT_EQ(localeIdFromEnvironment(c.lcAll, c.lcTime, c.lang), c.expected)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcTime ? c.lcTime : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcTime ? c.lcTime : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }
 

@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, QuickSwitchRule,
     ::testing::Values(
         QuickSwitchCase{"first", {{0, "A"}}, {false}, "Kestrelbay: A\n"},
-        QuickSwitchCase{"after1_9s", {{0, "A"}, {1.9, "B"}}, {false, true}, "Kestrelbay: A\nKestrelbay: B *\n"},
-        QuickSwitchCase{"exactly2s", {{0, "A"}, {2.0, "B"}}, {false, false}, "Kestrelbay: A\nKestrelbay: B\n"},
+        QuickSwitchCase{
+            "after1_9s", {{0, "A"}, {1.9, "B"}}, {false, true}, "Kestrelbay: A\nKestrelbay: B *\n"},
+        QuickSwitchCase{
+            "exactly2s", {{0, "A"}, {2.0, "B"}}, {false, false}, "Kestrelbay: A\nKestrelbay: B\n"},
         QuickSwitchCase{"later", {{0, "A"}, {30, "B"}}, {false, false}, "Kestrelbay: A\nKestrelbay: B\n"},
         QuickSwitchCase{"sameName", {{0, "A"}, {0.1, "A"}}, {false, false}, "Kestrelbay: A\nKestrelbay: A\n"},
         QuickSwitchCase{"timedFromReactivation",
@@ -67,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {{0, eAcute}, {0.2, eCombining}},
                         {false, false},
                         "Kestrelbay: " + eAcute + "\nKestrelbay: " + eCombining + "\n"},
-        QuickSwitchCase{"clockSetBack", {{0, "A"}, {-3600, "B"}}, {false, true}, "Kestrelbay: A\nKestrelbay: B *\n"},
+        QuickSwitchCase{
+            "clockSetBack", {{0, "A"}, {-3600, "B"}}, {false, true}, "Kestrelbay: A\nKestrelbay: B *\n"},
         QuickSwitchCase{"malformedChangesNothing",
                         {{0, "A"}, {0.5, std::nullopt, true}, {1.9, "B"}},
                         {false, false},

@@ -91,8 +91,8 @@ class WlrootsRaise final : public RaiseDesktop {
     }
     std::vector<std::string> appEnvironment() const override {
         std::vector<std::string> environment = desktop_.sessionEnvironment();
-        environment.insert(environment.end(),
-                           {"QT_QPA_PLATFORM=wayland", "DBUS_SESSION_BUS_ADDRESS=" + panel_.address(), fullUnwind});
+        environment.insert(environment.end(), {"QT_QPA_PLATFORM=wayland",
+                                               "DBUS_SESSION_BUS_ADDRESS=" + panel_.address(), fullUnwind});
         return environment;
     }
     PanelBus& panel() override { return panel_; }

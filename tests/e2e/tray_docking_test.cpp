@@ -77,8 +77,8 @@ TEST_F(TrayDocking, IconDocksAndEachButtonOpensItsOwnThing) {
     for (const IconClick click : {IconClick{"3", true}, IconClick{"1", false}}) {
         SCOPED_TRACE(std::string("mouse button ") + click.button);
         // Relative to the icon's window, wherever the panel has put it by now.
-        ASSERT_TRUE(run({"xdotool", "mousemove", "--window", std::to_string(*icon), "4", "4", "click",
-                         click.button}));
+        ASSERT_TRUE(run(
+            {"xdotool", "mousemove", "--window", std::to_string(*icon), "4", "4", "click", click.button}));
         if (click.opensMenu) {
             EXPECT_TRUE(waitUntil([&] { return !windows->popups(app.pid()).empty(); }));
             ASSERT_TRUE(run({"xdotool", "key", "Escape"}));

@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!known)
         FUZZ_CHECK(*identity.localizedName == cleaned && *identity.bundleIdentifier == cleaned);
     else
-        FUZZ_CHECK(std::any_of(installed.begin(), installed.end(),
-                               [&](const Installed& entry) { return *identity.bundleIdentifier == entry.id; }));
+        FUZZ_CHECK(std::any_of(installed.begin(), installed.end(), [&](const Installed& entry) {
+            return *identity.bundleIdentifier == entry.id;
+        }));
     return 0;
 }

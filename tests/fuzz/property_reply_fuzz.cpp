@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(*pid > 0 && *pid <= (1u << 22));
     // As _NET_WM_NAME of its own type taken for UTF8_STRING, and as a WM_NAME
     // (Latin-1 when its type is STRING).
-    for (const std::optional<std::string>& title :
-         {windowTitle(value, PropertyValue{}, value.type), windowTitle(PropertyValue{}, value, XCB_ATOM_NONE)}) {
+    for (const std::optional<std::string>& title : {windowTitle(value, PropertyValue{}, value.type),
+                                                    windowTitle(PropertyValue{}, value, XCB_ATOM_NONE)}) {
         if (!title)
             continue;
         FUZZ_CHECK(!title->empty() && title->size() <= maxTextBytes);

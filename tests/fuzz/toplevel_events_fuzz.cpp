@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         delivered.emplace_back(*notification.application, notification.windowTitle);
     });
     source.run(nullptr);
-    ForeignToplevelTracker tracker(nameOf, [&](const RunningApplication& identity,
-                                               const std::optional<std::string>& title) {
-        source.publish(identity, title);
-    });
+    ForeignToplevelTracker tracker(
+        nameOf, [&](const RunningApplication& identity, const std::optional<std::string>& title) {
+            source.publish(identity, title);
+        });
     Model model;
     std::uint64_t order = 0;
     std::map<ForeignToplevelTracker::Handle, std::uint64_t> lastActivation;
@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 model.front = handle;
                 lastActivation[handle] = ++order;
                 if (!model.starting)
-                    model.activations.push_back({handle, known->described ? std::optional(known->appId) : std::nullopt,
-                                                 known->described ? known->title : std::string()});
+                    model.activations.push_back(
+                        {handle, known->described ? std::optional(known->appId) : std::nullopt,
+                         known->described ? known->title : std::string()});
             }
             known->active = active;
             break;
@@ -180,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RunningApplication identity = nameOf(*activation.appId);
         if (identity == last)
             continue;
-        expected.emplace_back(identity, activation.title.empty() ? std::nullopt : std::optional(activation.title));
+        expected.emplace_back(identity,
+                              activation.title.empty() ? std::nullopt : std::optional(activation.title));
         last = identity;
     }
     for (const auto& [identity, title] : delivered)

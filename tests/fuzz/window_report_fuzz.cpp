@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkText(titleOfKWinWindow(window));
     // A process only from KWin's own knowledge, and only one that can exist.
     if (kwin.processIdentifier)
-        FUZZ_CHECK(!window.pidClaimedByClient && *kwin.processIdentifier == window.pid &&
-                   window.pid > 0 && window.pid <= (1u << 22));
+        FUZZ_CHECK(!window.pidClaimedByClient && *kwin.processIdentifier == window.pid && window.pid > 0 &&
+                   window.pid <= (1u << 22));
     else
         FUZZ_CHECK(window.pidClaimedByClient || window.pid == 0 || window.pid > (1u << 22));
     // The class alone always names something.
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkText(gnome->bundleIdentifier);
         FUZZ_CHECK(gnome->localizedName || gnome->bundleIdentifier);
         FUZZ_CHECK(gnome->processIdentifier == (report.pid > 0 && report.pid <= (1u << 22)
-                                                     ? std::optional<std::int64_t>(report.pid)
-                                                     : std::nullopt));
+                                                    ? std::optional<std::int64_t>(report.pid)
+                                                    : std::nullopt));
     }
     checkText(titleOfFocus(report));
     if (!safeText(report.wmClass, maxTextBytes).empty())

@@ -150,13 +150,12 @@ TEST_P(IconActivation, OpensWhatTheClickAsksFor) {
     EXPECT_FALSE(controller.menu->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, IconActivation,
-    ::testing::Values(IconClick{"Left", QSystemTrayIcon::Trigger, true},
-                      IconClick{"Right", QSystemTrayIcon::Context, false},
-                      IconClick{"Double", QSystemTrayIcon::DoubleClick, false},
-                      IconClick{"Middle", QSystemTrayIcon::MiddleClick, false}),
-    [](const auto& click) { return std::string(click.param.label); });
+INSTANTIATE_TEST_SUITE_P(Clicks, IconActivation,
+                         ::testing::Values(IconClick{"Left", QSystemTrayIcon::Trigger, true},
+                                           IconClick{"Right", QSystemTrayIcon::Context, false},
+                                           IconClick{"Double", QSystemTrayIcon::DoubleClick, false},
+                                           IconClick{"Middle", QSystemTrayIcon::MiddleClick, false}),
+                         [](const auto& click) { return std::string(click.param.label); });
 
 TEST(Startup, OneMonitorForTheControllersLife) {
     ControllerFixture f;

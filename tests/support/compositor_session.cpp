@@ -38,7 +38,8 @@ ChildProcess startPrivateKestrelbay(std::vector<std::string> environment, const 
     const std::vector<std::string> given = environment;
     for (const std::string& variable : privateAppEnvironment(directory)) {
         const std::string name = variable.substr(0, variable.find('=') + 1);
-        if (std::none_of(given.begin(), given.end(), [&](const std::string& set) { return set.starts_with(name); }))
+        if (std::none_of(given.begin(), given.end(),
+                         [&](const std::string& set) { return set.starts_with(name); }))
             environment.push_back(variable);
     }
     ChildProcess::Options options;

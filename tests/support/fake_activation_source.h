@@ -23,8 +23,8 @@ class PublishingSource final : public ActivationSource {
   public:
     using ActivationSource::lose;
     using ActivationSource::pause;
-    using ActivationSource::resume;
     using ActivationSource::publish;
+    using ActivationSource::resume;
     using ActivationSource::setBaseline;
 };
 

@@ -20,8 +20,8 @@ std::string PanelBus::click(const std::string& label) {
 }
 
 std::string PanelBus::exportThroughTray(const std::string& path) {
-    const std::pair<std::string, std::string> steps[] = {{"save-to " + path, "ok"},
-                                                         {"click Export Events to CSV", "clicked Export Events to CSV"}};
+    const std::pair<std::string, std::string> steps[] = {
+        {"save-to " + path, "ok"}, {"click Export Events to CSV", "clicked Export Events to CSV"}};
     for (const auto& [command, answer] : steps) {
         if (!desktop_.send("panel " + command))
             return "the tray watcher no longer reads; see tray-watcher.log";

@@ -13,7 +13,7 @@ namespace kestrelbay::testing {
 // asked and told. An unscripted alert is dismissed with its first button; an
 // unscripted save panel is a test failure, reported by exception.
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     std::deque<int> alertAnswers;
     std::deque<SavePanelResult> savePanelAnswers;
 

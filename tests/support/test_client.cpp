@@ -13,8 +13,7 @@
 namespace kestrelbay::testing {
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 std::string wmClassBytes(const WindowSpec& spec) {
     std::string bytes = spec.instance.value_or("");
@@ -54,17 +53,18 @@ TestClient::~TestClient() {
 
 xcb_atom_t TestClient::atom(const std::string& name) {
     Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection_,
-                              xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection_,
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-void TestClient::setProperty(xcb_window_t window, const std::string& name, xcb_atom_t type, std::uint8_t format,
-                             const std::string& bytes) {
+void TestClient::setProperty(xcb_window_t window, const std::string& name, xcb_atom_t type,
+                             std::uint8_t format, const std::string& bytes) {
     const auto items = static_cast<std::uint32_t>(bytes.size() / (format / 8u));
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), type, format, items, bytes.data());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(name), type, format, items,
+                        bytes.data());
 }
 
 xcb_window_t TestClient::map(const WindowSpec& spec, bool waitManaged) {
@@ -74,8 +74,8 @@ xcb_window_t TestClient::map(const WindowSpec& spec, bool waitManaged) {
     const std::uint32_t values[] = {screen_->white_pixel,
                                     XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, 160, 90, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                      values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (spec.instance || spec.className) {
         const std::string bytes = wmClassBytes(spec);
         xcb_icccm_set_wm_class(connection_, window, static_cast<std::uint32_t>(bytes.size()), bytes.data());
@@ -97,8 +97,8 @@ xcb_window_t TestClient::map(const WindowSpec& spec, bool waitManaged) {
 
 void TestClient::queueActivate(xcb_window_t window) {
     // Source "pager": managers apply no focus-stealing prevention to it.
-    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
-                                          XCB_WINDOW_NONE);
+    xcb_ewmh_request_change_active_window(&ewmh_, 0, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          XCB_CURRENT_TIME, XCB_WINDOW_NONE);
 }
 
 void TestClient::activate(xcb_window_t window) {
@@ -106,7 +106,9 @@ void TestClient::activate(xcb_window_t window) {
     flush();
 }
 
-void TestClient::flush() { xcb_flush(connection_); }
+void TestClient::flush() {
+    xcb_flush(connection_);
+}
 
 void TestClient::iconify(xcb_window_t window) {
     xcb_client_message_event_t message{};
@@ -132,7 +134,9 @@ xcb_window_t TestClient::inputFocus() {
     return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-bool TestClient::isManaged(xcb_window_t window) { return hasProperty(window, wmState_); }
+bool TestClient::isManaged(xcb_window_t window) {
+    return hasProperty(window, wmState_);
+}
 
 bool TestClient::hasSelectionOwner(const std::string& selection) {
     const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection_, atom(selection));
@@ -155,8 +159,9 @@ void TestClient::handle(const xcb_generic_event_t& event) {
     const int type = event.response_type & 0x7F;
     if (type == XCB_FOCUS_IN) {
         const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-        const bool real = (focus.mode == XCB_NOTIFY_MODE_NORMAL || focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED) &&
-                          focus.detail != XCB_NOTIFY_DETAIL_POINTER;
+        const bool real =
+            (focus.mode == XCB_NOTIFY_MODE_NORMAL || focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED) &&
+            focus.detail != XCB_NOTIFY_DETAIL_POINTER;
         if (real && (focusLog_.empty() || focusLog_.back() != focus.event))
             focusLog_.push_back(focus.event);
     } else if (type == XCB_PROPERTY_NOTIFY) {
@@ -186,8 +191,9 @@ void TestClient::sendSyncRequest() {
 
 bool TestClient::hasProperty(xcb_window_t window, xcb_atom_t property) {
     Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
-                               nullptr),
+        xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr),
         &std::free);
     return reply && reply->type != XCB_ATOM_NONE;
 }

@@ -34,7 +34,7 @@ struct WindowSpec {
 // other applications' and asks the window manager to activate them, as a
 // pager would.
 class TestClient {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit TestClient(const std::string& display);
@@ -74,7 +74,7 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
 
-private:
+  private:
     xcb_atom_t atom(const std::string& name);
     void setProperty(xcb_window_t window, const std::string& name, xcb_atom_t type, std::uint8_t format,
                      const std::string& bytes);

@@ -9,7 +9,7 @@ namespace kestrelbay::testing {
 // directories, LANG, TZ and a few desktop entries, all under one temporary
 // folder that is removed again. Nothing reaches the developer's desktop.
 class TestEnvironment {
-public:
+  public:
     TestEnvironment();
     ~TestEnvironment();
     TestEnvironment(const TestEnvironment&) = delete;
@@ -24,7 +24,7 @@ public:
     // The whole file; empty when it cannot be read.
     static std::string readFile(const std::string& path);
 
-private:
+  private:
     std::string root_;
 };
 

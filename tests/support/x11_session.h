@@ -13,7 +13,7 @@ namespace kestrelbay::testing {
 // scripts/lib/virtual_desktop.py starts them. Everything is stopped by pid on
 // destruction.
 class X11Session {
-public:
+  public:
     // logDirectory receives the output of the programs it starts;
     // serverArguments go to Xvfb (e.g. "-extension", "X-Resource").
     explicit X11Session(std::string logDirectory, const std::vector<std::string>& serverArguments = {});
@@ -34,7 +34,7 @@ public:
     // Ends the X server, which cuts every client's connection.
     void stopServer();
 
-private:
+  private:
     std::string logDirectory_;
     TestDesktop desktop_;
     std::string display_;

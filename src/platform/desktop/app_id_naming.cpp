@@ -4,7 +4,8 @@
 
 namespace kestrelbay {
 
-std::optional<RunningApplication> desktopEntryForAppId(DesktopEntryIndex& entries, std::string_view rawAppId) {
+std::optional<RunningApplication> desktopEntryForAppId(DesktopEntryIndex& entries,
+                                                       std::string_view rawAppId) {
     const std::string appId = safeText(rawAppId, maxTextBytes);
     if (appId.empty())
         return std::nullopt;

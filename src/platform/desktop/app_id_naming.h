@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/running_application.h"
 #include "desktop_entry_index.h"
+#include "platform/running_application.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
+#include "platform/running_application.h"
 
 #include <cstdint>
 #include <optional>

@@ -25,7 +25,7 @@ icu::DateFormat::EStyle icuStyle(DateStyle style) {
 }
 
 class IcuDateFormatter final : public DateFormatter {
-public:
+  public:
     explicit IcuDateFormatter(std::unique_ptr<icu::DateFormat> format) : format_(std::move(format)) {}
 
     std::string format(double seconds) const override {
@@ -38,7 +38,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::unique_ptr<icu::DateFormat> format_;
 };
 

@@ -13,7 +13,7 @@ std::string localeIdFromEnvironment(const char* lcAll, const char* lcTime, const
 
 // Date formatting with ICU in a fixed locale and time zone.
 class IcuDateFormatting final : public DateFormatting {
-public:
+  public:
     // The user's locale (from the environment) and time zone (TZ, else the system's).
     IcuDateFormatting();
     // An explicit locale id and IANA time zone id.
@@ -24,7 +24,7 @@ public:
     const std::string& localeId() const { return localeId_; }
     const std::string& timeZoneId() const { return timeZoneId_; }
 
-private:
+  private:
     std::string localeId_;
     std::string timeZoneId_;
 };

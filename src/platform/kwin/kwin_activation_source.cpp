@@ -50,10 +50,10 @@ class KWinActivationSource::Receiver final : public QDBusVirtualObject {
     }
 
     QString introspect(const QString&) const override {
-        const QString arguments = QStringLiteral(
-            "<arg name=\"resourceClass\" type=\"s\"/><arg name=\"resourceName\" type=\"s\"/>"
-            "<arg name=\"desktopFileName\" type=\"s\"/><arg name=\"caption\" type=\"s\"/>"
-            "<arg name=\"pid\" type=\"d\"/><arg name=\"pidClaimedByClient\" type=\"b\"/>");
+        const QString arguments =
+            QStringLiteral("<arg name=\"resourceClass\" type=\"s\"/><arg name=\"resourceName\" type=\"s\"/>"
+                           "<arg name=\"desktopFileName\" type=\"s\"/><arg name=\"caption\" type=\"s\"/>"
+                           "<arg name=\"pid\" type=\"d\"/><arg name=\"pidClaimedByClient\" type=\"b\"/>");
         return QStringLiteral(
                    "<interface name=\"%1\"><method name=\"Activated\">%2</method>"
                    "<method name=\"Active\">%2</method><method name=\"Ready\"/>"
@@ -103,8 +103,8 @@ std::unique_ptr<KWinActivationSource> KWinActivationSource::start(const QDBusCon
     // A script that KWin accepts but cannot run (an API it lacks) would leave
     // us watching nothing while saying otherwise.
     if (!source->waitUntilReady()) {
-        error = "KWin loaded our script but it did not start within " + secondsText(source->options_.readyTimeout) +
-                " (KWin's log may say why)";
+        error = "KWin loaded our script but it did not start within " +
+                secondsText(source->options_.readyTimeout) + " (KWin's log may say why)";
         return nullptr;
     }
     return source;
@@ -115,7 +115,8 @@ KWinActivationSource::KWinActivationSource(QDBusConnection bus, PrivateFile scri
     : bus_(std::move(bus)), scripting_(bus_), script_(std::move(script)), warnings_(warnings),
       options_(std::move(options)), pluginName_(pluginName(options_, bus_.baseService())),
       receiver_(std::make_unique<Receiver>(*this)), context_(std::make_unique<QObject>()) {
-    watcher_ = new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
+    watcher_ =
+        new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, context_.get());
     QObject::connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, context_.get(),
                      [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
     goneTimer_ = new QTimer(context_.get());
@@ -209,7 +210,8 @@ void KWinActivationSource::retryLoad() {
 }
 
 bool KWinActivationSource::handle(const QDBusMessage& message) {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != QLatin1String(interfaceName))
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        message.interface() != QLatin1String(interfaceName))
         return false;
     const bool alreadyActive = message.member() == QLatin1String("Active");
     const bool ready = message.member() == QLatin1String("Ready");
@@ -244,9 +246,9 @@ bool KWinActivationSource::handle(const QDBusMessage& message) {
             warnings_ << "Kestrelbay: ignored a malformed activation report from KWin (signature "
                       << message.signature().toStdString() << ")\n"
                       << std::flush;
-        bus_.send(message.createErrorReply(QDBusError::InvalidArgs,
-                                           QStringLiteral("expected resourceClass, resourceName, "
-                                                          "desktopFileName, caption, pid and pidClaimedByClient")));
+        bus_.send(message.createErrorReply(
+            QDBusError::InvalidArgs, QStringLiteral("expected resourceClass, resourceName, "
+                                                    "desktopFileName, caption, pid and pidClaimedByClient")));
         return true;
     }
     bus_.send(message.createReply());

@@ -65,10 +65,12 @@ class KWinActivationSource final : public ActivationSource, public OwnWindowRais
     // Loads and starts the script in the KWin that owns org.kde.KWin on bus,
     // writing it to runtimeDirectory. Nothing, and the reason in error, when
     // KWin is not there or will not run it.
-    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus, const std::string& runtimeDirectory,
+    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus,
+                                                       const std::string& runtimeDirectory,
                                                        std::ostream& warnings, std::string& error,
                                                        Options options);
-    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus, const std::string& runtimeDirectory,
+    static std::unique_ptr<KWinActivationSource> start(const QDBusConnection& bus,
+                                                       const std::string& runtimeDirectory,
                                                        std::ostream& warnings, std::string& error) {
         return start(bus, runtimeDirectory, warnings, error, Options{});
     }
@@ -110,7 +112,7 @@ class KWinActivationSource final : public ActivationSource, public OwnWindowRais
 
     QString kwinOwner_;
     bool loaded_ = false;
-    bool scriptReady_ = false;               // the loaded script has run
+    bool scriptReady_ = false; // the loaded script has run
     QEventLoop* readyWait_ = nullptr;
     // The window active when the first script started is where we begin,
     // not an activation; after KWin restarts, it is one.

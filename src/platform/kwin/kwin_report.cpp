@@ -45,8 +45,11 @@ std::optional<KWinWindow> kwinWindowFrom(const QList<QVariant>& arguments) {
     if (!pid)
         return std::nullopt;
     // D-Bus strings are valid UTF-8; the naming still cleans and caps them.
-    return KWinWindow{arguments[0].toString().toStdString(), arguments[1].toString().toStdString(),
-                      arguments[2].toString().toStdString(), arguments[3].toString().toStdString(), *pid,
+    return KWinWindow{arguments[0].toString().toStdString(),
+                      arguments[1].toString().toStdString(),
+                      arguments[2].toString().toStdString(),
+                      arguments[3].toString().toStdString(),
+                      *pid,
                       arguments[5].toBool()};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
+#include "platform/running_application.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,7 @@ struct KWinWindow {
     std::string resourceName;    // Xwayland: WM_CLASS instance
     std::string desktopFileName; // the desktop entry id KWin matched; empty for most Xwayland windows
     std::string caption;
-    std::uint32_t pid = 0;       // 0 when KWin does not know it
+    std::uint32_t pid = 0;           // 0 when KWin does not know it
     bool pidClaimedByClient = false; // KWin took pid from the client's own _NET_WM_PID (an Xwayland window)
 };
 

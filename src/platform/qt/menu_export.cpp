@@ -38,7 +38,8 @@ std::unique_ptr<MenuExport> MenuExport::start(QMenu& menu, QDBusConnection bus, 
 }
 
 MenuExport::MenuExport(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller)
-    : menu_(&menu), watched_(&menu), entries_(menu), bus_(std::move(bus)), trustedCaller_(std::move(trustedCaller)) {
+    : menu_(&menu), watched_(&menu), entries_(menu), bus_(std::move(bus)),
+      trustedCaller_(std::move(trustedCaller)) {
     qDBusRegisterMetaType<MenuEntry>();
     qDBusRegisterMetaType<MenuEntryList>();
     changed_.setSingleShot(true);

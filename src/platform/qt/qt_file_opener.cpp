@@ -5,6 +5,8 @@
 
 namespace kestrelbay {
 
-void QtFileOpener::openFile(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+void QtFileOpener::openFile(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 } // namespace kestrelbay

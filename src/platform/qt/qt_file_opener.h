@@ -5,7 +5,7 @@
 namespace kestrelbay {
 
 class QtFileOpener final : public FileOpener {
-public:
+  public:
     void openFile(const QString& path) override;
 };
 

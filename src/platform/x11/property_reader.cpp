@@ -31,8 +31,8 @@ std::optional<std::uint32_t> PropertyValue::single32(xcb_atom_t expectedType) co
 
 PropertyRequest::PropertyRequest(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                  std::uint32_t maxBytes)
-    : connection_(connection),
-      cookie_(xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, (maxBytes + 3) / 4)),
+    : connection_(connection), cookie_(xcb_get_property(connection, 0, window, property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, (maxBytes + 3) / 4)),
       maxBytes_(maxBytes) {}
 
 PropertyRequest::~PropertyRequest() {

@@ -12,11 +12,11 @@ namespace kestrelbay {
 
 // What GetProperty gave, with the checks every caller needs already made.
 struct PropertyValue {
-    bool windowGone = false;          // the request failed: the window no longer exists
-    xcb_atom_t type = XCB_ATOM_NONE;  // XCB_ATOM_NONE when the property is absent
-    std::uint8_t format = 0;          // 8, 16 or 32
-    std::string bytes;                // the value, at most the requested cap
-    bool truncated = false;           // the property holds more than the cap
+    bool windowGone = false;         // the request failed: the window no longer exists
+    xcb_atom_t type = XCB_ATOM_NONE; // XCB_ATOM_NONE when the property is absent
+    std::uint8_t format = 0;         // 8, 16 or 32
+    std::string bytes;               // the value, at most the requested cap
+    bool truncated = false;          // the property holds more than the cap
 
     // The value as 8-bit text when it has one of the given types.
     std::optional<std::string> text(xcb_atom_t type1, xcb_atom_t type2 = XCB_ATOM_NONE) const;
@@ -37,7 +37,7 @@ PropertyValue decodePropertyReply(std::string_view reply, std::uint32_t maxBytes
 // A pending read, so that several can travel in one round trip. Asking for a
 // capped length keeps a hostile client's megabyte-sized property off the wire.
 class PropertyRequest {
-public:
+  public:
     PropertyRequest(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                     std::uint32_t maxBytes);
     PropertyRequest(const PropertyRequest&) = delete;
@@ -48,7 +48,7 @@ public:
 
     PropertyValue take();
 
-private:
+  private:
     xcb_connection_t* connection_;
     xcb_get_property_cookie_t cookie_;
     std::uint32_t maxBytes_;

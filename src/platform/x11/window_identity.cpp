@@ -2,8 +2,8 @@
 
 #include "client_pid.h"
 #include "platform/desktop/process_name.h"
-#include "property_reader.h"
 #include "platform/desktop/safe_text.h"
+#include "property_reader.h"
 #include "window_title.h"
 #include "wm_class.h"
 
@@ -69,7 +69,8 @@ std::optional<RunningApplication> WindowIdentityResolver::resolve(xcb_window_t w
         return std::nullopt;
 
     const auto machineText = machine.text(XCB_ATOM_STRING, atoms_.utf8String);
-    const std::optional<std::string> host = machineText ? std::optional(safeText(*machineText, cap)) : std::nullopt;
+    const std::optional<std::string> host =
+        machineText ? std::optional(safeText(*machineText, cap)) : std::nullopt;
     RunningApplication identity = name(gtk, kde, wmClassValue, pid, host);
     identity.processIdentifier =
         trustedClientPid(serverReportsPids_, serverPid, pid.single32(XCB_ATOM_CARDINAL), host, hostName_);
@@ -125,8 +126,8 @@ std::optional<DesktopEntry> WindowIdentityResolver::entryForWmClass(const std::s
     return std::nullopt;
 }
 
-std::optional<std::string> WindowIdentityResolver::localProcessName(std::uint32_t pid,
-                                                                    const std::optional<std::string>& machine) const {
+std::optional<std::string>
+WindowIdentityResolver::localProcessName(std::uint32_t pid, const std::optional<std::string>& machine) const {
     // A pid means something here only when the window's client runs on this host.
     if (machine && !machine->empty() && *machine != hostName_)
         return std::nullopt;

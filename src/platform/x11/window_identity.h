@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/running_application.h"
 #include "platform/desktop/desktop_entry_index.h"
+#include "platform/running_application.h"
 #include "property_reader.h"
 #include "x11_atoms.h"
 
@@ -18,7 +18,7 @@ namespace kestrelbay {
 // process name behind _NET_WM_PID. The process is the X server's record of
 // the window's client, as trustedClientPid() decides.
 class WindowIdentityResolver {
-public:
+  public:
     // serverReportsPids: whether the server answers QueryClientIds (X-Resource 1.2).
     WindowIdentityResolver(xcb_connection_t* connection, const X11Atoms& atoms, DesktopEntryIndex& entries,
                            bool serverReportsPids);
@@ -28,11 +28,13 @@ public:
     // The window's title now; nothing when it has none or is gone.
     std::optional<std::string> title(xcb_window_t window);
 
-private:
-    RunningApplication name(const PropertyValue& gtk, const PropertyValue& kde, const PropertyValue& wmClassValue,
-                            const PropertyValue& pid, const std::optional<std::string>& machine);
+  private:
+    RunningApplication name(const PropertyValue& gtk, const PropertyValue& kde,
+                            const PropertyValue& wmClassValue, const PropertyValue& pid,
+                            const std::optional<std::string>& machine);
     std::optional<DesktopEntry> entryForWmClass(const std::string& instance, const std::string& className);
-    std::optional<std::string> localProcessName(std::uint32_t pid, const std::optional<std::string>& machine) const;
+    std::optional<std::string> localProcessName(std::uint32_t pid,
+                                                const std::optional<std::string>& machine) const;
 
     xcb_connection_t* connection_;
     const X11Atoms& atoms_;

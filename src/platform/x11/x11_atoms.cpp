@@ -11,8 +11,9 @@ namespace {
 
 // In the order of X11Atoms' members.
 constexpr std::array<const char*, 10> atomNames = {
-    "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID",
-    "UTF8_STRING", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_STATE", "_NET_WM_NAME"};
+    "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_SUPPORTED",      "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_PID",        "UTF8_STRING",      "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE",
+    "WM_STATE",           "_NET_WM_NAME"};
 
 } // namespace
 
@@ -20,8 +21,8 @@ std::optional<X11Atoms> X11Atoms::intern(xcb_connection_t* connection) {
     // Every request goes out before the first reply is awaited: one round trip.
     std::array<xcb_intern_atom_cookie_t, atomNames.size()> cookies{};
     for (std::size_t i = 0; i < atomNames.size(); ++i)
-        cookies[i] =
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])), atomNames[i]);
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(atomNames[i])),
+                                     atomNames[i]);
     std::array<xcb_atom_t, atomNames.size()> atoms{};
     bool answered = true;
     for (std::size_t i = 0; i < cookies.size(); ++i) {

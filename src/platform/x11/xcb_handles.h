@@ -11,8 +11,7 @@ namespace kestrelbay {
 struct MallocDeleter {
     void operator()(void* pointer) const noexcept { std::free(pointer); }
 };
-template <class T>
-using XcbReply = std::unique_ptr<T, MallocDeleter>;
+template <class T> using XcbReply = std::unique_ptr<T, MallocDeleter>;
 using XcbError = XcbReply<xcb_generic_error_t>;
 using XcbEvent = XcbReply<xcb_generic_event_t>;
 

@@ -17,7 +17,8 @@ struct Escape {
     char16_t plain;
     char16_t code;
 };
-constexpr std::array<Escape, 5> escapes{{{u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}, {u' ', u's'}}};
+constexpr std::array<Escape, 5> escapes{
+    {{u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}, {u' ', u's'}}};
 
 // GLib's reader skips ASCII blanks around keys and before comments and
 // groups, and nothing else; doing the same keeps an indented "#Hidden=true"

@@ -20,8 +20,7 @@ namespace kestrelbay {
 class XdgAutostartLoginItem final : public LoginItemService {
   public:
     // executablePath is what the entry starts: the running binary.
-    explicit XdgAutostartLoginItem(QString executablePath,
-                                   QString appId = QLatin1String(applicationId));
+    explicit XdgAutostartLoginItem(QString executablePath, QString appId = QLatin1String(applicationId));
 
     LoginItemStatus status() const override;
     std::optional<QString> registerItem() override;

@@ -27,7 +27,8 @@ QString busNameOf(KWinSession& session, pid_t pid) {
     QString found;
     waitFor([&] {
         for (const QString& name : session.bus().interface()->registeredServiceNames().value())
-            if (name.startsWith(QLatin1Char(':')) && session.bus().interface()->servicePid(name).value() == uint(pid))
+            if (name.startsWith(QLatin1Char(':')) &&
+                session.bus().interface()->servicePid(name).value() == uint(pid))
                 found = name;
         return !found.isEmpty();
     });
@@ -57,13 +58,17 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
     ChildProcess::Options watchOptions = trayOptions;
     watchOptions.logFile = logDirectory + "/watch.log";
     ChildProcess watch = startKestrelbay(watchOptions, {"--watch"});
-    ASSERT_TRUE(waitFor([&] {
-        return TestEnvironment::readFile(watchOptions.logFile).find("watching application switches (KWin script)") !=
-               std::string::npos;
-    }, 60s)) << TestEnvironment::readFile(watchOptions.logFile);
-    const QString watchPlugin = QStringLiteral("kestrelbay_watch_") +
-                                busNameOf(*session, watch.pid()).replace(QLatin1Char(':'), QLatin1Char('_'))
-                                    .replace(QLatin1Char('.'), QLatin1Char('_'));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return TestEnvironment::readFile(watchOptions.logFile)
+                       .find("watching application switches (KWin script)") != std::string::npos;
+        },
+        60s))
+        << TestEnvironment::readFile(watchOptions.logFile);
+    const QString watchPlugin =
+        QStringLiteral("kestrelbay_watch_") + busNameOf(*session, watch.pid())
+                                                  .replace(QLatin1Char(':'), QLatin1Char('_'))
+                                                  .replace(QLatin1Char('.'), QLatin1Char('_'));
     EXPECT_TRUE(session->isScriptLoaded(watchPlugin)) << watchPlugin.toStdString();
     EXPECT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 
@@ -71,9 +76,10 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
     const std::string clientExecutable =
         std::filesystem::read_symlink("/proc/" + clientPid + "/exe").string();
     ASSERT_EQ(session->activate({"editor-one"}), "editor-one");
-    EXPECT_THAT(watch.output().next(20s).value_or("(nothing)"),
-                ::testing::ContainsRegex("^[0-9:.]{12} \"Text Editor\" id=org\\.example\\.Editor pid=" + clientPid +
-                                         " exe=" + clientExecutable + " cmd=.* title=editor-one$"));
+    EXPECT_THAT(
+        watch.output().next(20s).value_or("(nothing)"),
+        ::testing::ContainsRegex("^[0-9:.]{12} \"Text Editor\" id=org\\.example\\.Editor pid=" + clientPid +
+                                 " exe=" + clientExecutable + " cmd=.* title=editor-one$"));
     EXPECT_EQ(tray.output().next(20s), "Kestrelbay: Text Editor");
     ASSERT_EQ(session->activate({"mailx"}), "mailx");
     const std::string mail = watch.output().next(20s).value_or("(nothing)");
@@ -87,7 +93,8 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
     EXPECT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
     ASSERT_EQ(session->activate({"start"}), "start");
     // Quick or not, depending on how long the watch took to end.
-    EXPECT_THAT(tray.output().next(20s).value_or("(nothing)"), ::testing::StartsWith("Kestrelbay: org.example.Start"));
+    EXPECT_THAT(tray.output().next(20s).value_or("(nothing)"),
+                ::testing::StartsWith("Kestrelbay: org.example.Start"));
     EXPECT_EQ(tray.stop(SIGTERM, 20s), 0);
 }
 
@@ -106,8 +113,9 @@ TEST_F(KWinFixture, KeepsItsRecordWhileKWinIsGone) {
     for (const std::string& variable : plasmaWaylandEnvironment(session->clientEnvironment()))
         if (!variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("DISPLAY="))
             options.environment.push_back(variable);
-    options.environment.insert(options.environment.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display(),
-                                                           "QT_QPA_PLATFORMTHEME=xdgdesktopportal"});
+    options.environment.insert(
+        options.environment.end(),
+        {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display(), "QT_QPA_PLATFORMTHEME=xdgdesktopportal"});
     options.logFile = logDirectory + "/kestrelbay.log";
     ChildProcess app = startKestrelbay(options);
     ASSERT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started");
@@ -117,17 +125,20 @@ TEST_F(KWinFixture, KeepsItsRecordWhileKWinIsGone) {
 
     session->stopKWin();
     const auto log = [&] { return TestEnvironment::readFile(options.logFile); };
-    ASSERT_TRUE(waitFor([&] { return log().find("KWin left the session bus") != std::string::npos; }, 60s)) << log();
+    ASSERT_TRUE(waitFor([&] { return log().find("KWin left the session bus") != std::string::npos; }, 60s))
+        << log();
     const std::string exported = logDirectory + "/while KWin is gone.csv";
     ASSERT_EQ(session->panel().exportThroughTray(exported), "") << log();
     const std::string csv = TestEnvironment::readFile(exported);
-    EXPECT_THAT(csv, ::testing::MatchesRegex("Timestamp,App Name,Bundle ID,Quick Switch\n"
-                                             "\"[^\"]+\",\"Text Editor\",\"org\\.example\\.Editor\",false\n"
-                                             "\"[^\"]+\",\"Picture Viewer\",\"org\\.example\\.Viewer\",true\n"));
+    EXPECT_THAT(csv,
+                ::testing::MatchesRegex("Timestamp,App Name,Bundle ID,Quick Switch\n"
+                                        "\"[^\"]+\",\"Text Editor\",\"org\\.example\\.Editor\",false\n"
+                                        "\"[^\"]+\",\"Picture Viewer\",\"org\\.example\\.Viewer\",true\n"));
 
     forgetWindows();
     session->startKWin();
-    ASSERT_TRUE(waitFor([&] { return session->isScriptLoaded(QStringLiteral("kestrelbay_activations")); }, 60s))
+    ASSERT_TRUE(
+        waitFor([&] { return session->isScriptLoaded(QStringLiteral("kestrelbay_activations")); }, 60s))
         << log();
     // New windows take the focus as they open, and may be recorded.
     openWayland("editor", "org.example.Editor");
@@ -155,7 +166,8 @@ TEST(KWinAppWithoutKWin, ExitsWithCodeTwoAndSaysWhy) {
     const int status = app.waitExit(20s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_THAT(TestEnvironment::readFile(options.logFile), HasSubstr("KWin script: cannot reach the session bus"));
+    EXPECT_THAT(TestEnvironment::readFile(options.logFile),
+                HasSubstr("KWin script: cannot reach the session bus"));
 }
 
 } // namespace

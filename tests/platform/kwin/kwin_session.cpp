@@ -148,8 +148,9 @@ void KWinSession::command(const std::string& line) {
 }
 
 bool KWinSession::isScriptLoaded(const QString& pluginName) {
-    const QDBusMessage reply = call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                                    QStringLiteral("isScriptLoaded"), {pluginName});
+    const QDBusMessage reply =
+        call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+             QStringLiteral("isScriptLoaded"), {pluginName});
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw std::runtime_error("isScriptLoaded failed: " + reply.errorMessage().toStdString());
     return reply.arguments().value(0).toBool();
@@ -165,21 +166,23 @@ std::string KWinSession::runScript(const std::string& body) {
                         << ", \"/Driver\", \"org.kestrelbay.TestDriver\", \"Done\", " << run
                         << ", handleOf(activeWindow()));\n}\n})();\n";
     const QString plugin = QStringLiteral("kestrelbay_test_driver_%1").arg(run);
-    const QDBusMessage loaded = call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                                     QStringLiteral("loadScript"), {QString::fromStdString(path), plugin});
+    const QDBusMessage loaded =
+        call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+             QStringLiteral("loadScript"), {QString::fromStdString(path), plugin});
     const int id = loaded.arguments().value(0).toInt();
     if (loaded.type() != QDBusMessage::ReplyMessage || id < 0)
         throw std::runtime_error("KWin did not load " + path);
-    QDBusMessage ran = call(*bus_, QStringLiteral("/Scripting/Script%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
-                            QStringLiteral("run"));
+    QDBusMessage ran = call(*bus_, QStringLiteral("/Scripting/Script%1").arg(id),
+                            QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
     if (ran.type() != QDBusMessage::ReplyMessage)
-        ran = call(*bus_, QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"));
+        ran = call(*bus_, QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
+                   QStringLiteral("run"));
     if (ran.type() != QDBusMessage::ReplyMessage)
         throw std::runtime_error("KWin did not run " + path);
     if (!waitFor([&] { return driver_->done.contains(run); }))
         throw std::runtime_error("the script " + path + " did not finish");
-    call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"),
-         {plugin});
+    call(*bus_, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
+         QStringLiteral("unloadScript"), {plugin});
     return driver_->done[run];
 }
 

@@ -62,7 +62,7 @@ class KWinSourceTest : public KWinFixture {
 struct NameCase {
     const char* handle;
     bool xwayland;
-    const char* id;        // the app id, or the WM_CLASS class of an Xwayland window
+    const char* id; // the app id, or the WM_CLASS class of an Xwayland window
     const char* kdeDesktopFile;
     const char* expected;
 };
@@ -85,7 +85,8 @@ TEST_F(KWinSourceTest, NamesEachApplicationByItsDesktopEntryOrItsOwnIds) {
     openWayland("start-window", "org.example.Start");
     for (const NameCase& c : cases) {
         if (c.xwayland)
-            openX11(c.handle, c.id, c.kdeDesktopFile ? std::optional<std::string>(c.kdeDesktopFile) : std::nullopt);
+            openX11(c.handle, c.id,
+                    c.kdeDesktopFile ? std::optional<std::string>(c.kdeDesktopFile) : std::nullopt);
         else
             openWayland(c.handle, c.id);
     }
@@ -119,7 +120,8 @@ TEST_F(KWinSourceTest, RecordsApplicationsNotWindowsInOrderEvenInsideOneScriptRu
         {{"editor-two"}, {}},
         {{"viewer"}, {"Picture Viewer"}},
         {{"editor-one", "viewer"}, {"Text Editor", "Picture Viewer"}},
-        {{"editor-two", "editor-one", "viewer", "editor-two"}, {"Text Editor", "Picture Viewer", "Text Editor"}},
+        {{"editor-two", "editor-one", "viewer", "editor-two"},
+         {"Text Editor", "Picture Viewer", "Text Editor"}},
         {{"editor-one"}, {}},
     };
     for (const Step& step : steps) {
@@ -173,9 +175,9 @@ TEST_F(KWinSourceTest, TakesItsScriptAndFileAwayWhenItEnds) {
     // What a run killed before it could tidy up leaves behind.
     const std::string stalePath = logDirectory + "/stale.js";
     std::ofstream(stalePath) << "print('stale copy');\n";
-    QDBusMessage stale = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                                                        QStringLiteral("org.kde.kwin.Scripting"),
-                                                        QStringLiteral("loadScript"));
+    QDBusMessage stale = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+        QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"));
     stale.setArguments({QString::fromStdString(stalePath), pluginName});
     ASSERT_EQ(session->bus().call(stale).type(), QDBusMessage::ReplyMessage);
     ASSERT_TRUE(session->isScriptLoaded(pluginName));
@@ -215,7 +217,8 @@ TEST_F(KWinSourceTest, IgnoresReportsFromAnyoneButKWin) {
 
     const QString forgerName = QStringLiteral("kestrelbay-forger");
     {
-        QDBusConnection forger = QDBusConnection::connectToBus(QString::fromStdString(session->busAddress()), forgerName);
+        QDBusConnection forger =
+            QDBusConnection::connectToBus(QString::fromStdString(session->busAddress()), forgerName);
         QDBusMessage forged = QDBusMessage::createMethodCall(
             session->bus().baseService(), QLatin1String(KWinActivationSource::objectPath),
             QLatin1String(KWinActivationSource::interfaceName), QStringLiteral("Activated"));
@@ -228,9 +231,9 @@ TEST_F(KWinSourceTest, IgnoresReportsFromAnyoneButKWin) {
     }
     QDBusConnection::disconnectFromBus(forgerName);
     // Even KWin's word counts only in the shape our script gives it.
-    session->runScript("callDBus(" + std::string("\"") + session->bus().baseService().toStdString() + "\", \"" +
-                       KWinActivationSource::objectPath + "\", \"" + KWinActivationSource::interfaceName +
-                       "\", \"Activated\", \"org.example.Viewer\");");
+    session->runScript("callDBus(" + std::string("\"") + session->bus().baseService().toStdString() +
+                       "\", \"" + KWinActivationSource::objectPath + "\", \"" +
+                       KWinActivationSource::interfaceName + "\", \"Activated\", \"org.example.Viewer\");");
     EXPECT_THAT(names, IsEmpty());
     EXPECT_THAT(warnings.str(), HasSubstr("malformed activation report from KWin"));
 

@@ -26,7 +26,9 @@ struct NamingCase {
     RunningApplication expected;
 };
 
-void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const NamingCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class KWinNamingTest : public ::testing::TestWithParam<NamingCase> {};
 
@@ -43,24 +45,45 @@ const std::string ownName = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, KWinNamingTest,
-    ::testing::Values(
-        NamingCase{"DesktopFileNameFirst", {"mailwindow", "", "org.example.Editor", "", 0}, {"Text Editor", "org.example.Editor"}},
-        NamingCase{"DesktopFileNameWithSuffixOrPath", {"", "", "/usr/share/applications/calcpad.desktop", "", 0}, {"Calc Pad", "calcpad"}},
-        NamingCase{"ClassWhenTheDesktopFileIsUnknown", {"calcpad", "", "org.example.Missing", "", 0}, {"Calc Pad", "calcpad"}},
-        NamingCase{"LowerCasedClassMatchesStartupWmClass", {"mailwindow", "mail-bin", "", "", 0}, {"Mail Reader", "org.example.Mail"}},
-        NamingCase{"IdInAnotherCase", {"ORG.EXAMPLE.VIEWER", "", "", "", 0}, {"Picture Viewer", "org.example.Viewer"}},
-        NamingCase{"UnknownClassAsItIs", {"oddball", "odd", "", "Title", 0}, {"oddball", "oddball"}},
-        NamingCase{"UnknownDesktopFileWithoutClass", {"", "", "org.example.Missing", "", 0}, {"org.example.Missing", "org.example.Missing"}},
-        NamingCase{"ProcessNameLast", {"", "", "", "Title", static_cast<std::uint32_t>(getpid())}, {ownName, std::nullopt, getpid()}},
-        // An X11 client's claim still names its window, but is no process to show.
-        NamingCase{"ClaimedPidNamesButIsNotShown", {"", "", "", "Title", static_cast<std::uint32_t>(getpid()), true}, {ownName, std::nullopt}},
-        NamingCase{"NothingAtAll", {"", "", "", "Title", 0}, {std::nullopt, std::nullopt}},
-        NamingCase{"ControlCharactersCleaned", {"bad\nclass", "", "", "", 0}, {"bad\xEF\xBF\xBD" "class", "bad\xEF\xBF\xBD" "class"}}),
+    ::testing::Values(NamingCase{"DesktopFileNameFirst",
+                                 {"mailwindow", "", "org.example.Editor", "", 0},
+                                 {"Text Editor", "org.example.Editor"}},
+                      NamingCase{"DesktopFileNameWithSuffixOrPath",
+                                 {"", "", "/usr/share/applications/calcpad.desktop", "", 0},
+                                 {"Calc Pad", "calcpad"}},
+                      NamingCase{"ClassWhenTheDesktopFileIsUnknown",
+                                 {"calcpad", "", "org.example.Missing", "", 0},
+                                 {"Calc Pad", "calcpad"}},
+                      NamingCase{"LowerCasedClassMatchesStartupWmClass",
+                                 {"mailwindow", "mail-bin", "", "", 0},
+                                 {"Mail Reader", "org.example.Mail"}},
+                      NamingCase{"IdInAnotherCase",
+                                 {"ORG.EXAMPLE.VIEWER", "", "", "", 0},
+                                 {"Picture Viewer", "org.example.Viewer"}},
+                      NamingCase{
+                          "UnknownClassAsItIs", {"oddball", "odd", "", "Title", 0}, {"oddball", "oddball"}},
+                      NamingCase{"UnknownDesktopFileWithoutClass",
+                                 {"", "", "org.example.Missing", "", 0},
+                                 {"org.example.Missing", "org.example.Missing"}},
+                      NamingCase{"ProcessNameLast",
+                                 {"", "", "", "Title", static_cast<std::uint32_t>(getpid())},
+                                 {ownName, std::nullopt, getpid()}},
+                      // An X11 client's claim still names its window, but is no process to show.
+                      NamingCase{"ClaimedPidNamesButIsNotShown",
+                                 {"", "", "", "Title", static_cast<std::uint32_t>(getpid()), true},
+                                 {ownName, std::nullopt}},
+                      NamingCase{"NothingAtAll", {"", "", "", "Title", 0}, {std::nullopt, std::nullopt}},
+                      NamingCase{"ControlCharactersCleaned",
+                                 {"bad\nclass", "", "", "", 0},
+                                 {"bad\xEF\xBF\xBD"
+                                  "class",
+                                  "bad\xEF\xBF\xBD"
+                                  "class"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 TEST(KWinScript, EmbedsItsTargetAndServesBothPlasmaApis) {
-    const std::optional<std::string> script =
-        activationScript({":1.42", "/com/kestrelbay/Kestrelbay/Activations", "com.kestrelbay.Kestrelbay.Activations"});
+    const std::optional<std::string> script = activationScript(
+        {":1.42", "/com/kestrelbay/Kestrelbay/Activations", "com.kestrelbay.Kestrelbay.Activations"});
     ASSERT_TRUE(script);
     EXPECT_THAT(*script, HasSubstr("service: \":1.42\""));
     EXPECT_THAT(*script, HasSubstr("workspace.windowActivated.connect"));
@@ -77,7 +100,8 @@ TEST(KWinScript, RefusesNamesThatWouldBreakOutOfTheScript) {
 TEST(KWinScript, RaiseScriptKeepsAnyCaptionInsideItsString) {
     const ScriptTarget target{":1.42", "/com/kestrelbay/Kestrelbay/Activations",
                               "com.kestrelbay.Kestrelbay.Activations"};
-    const std::optional<std::string> script = raiseScript(target, "raise_1", 4321, "a\"b\\c\n\"); evil(); (\"");
+    const std::optional<std::string> script =
+        raiseScript(target, "raise_1", 4321, "a\"b\\c\n\"); evil(); (\"");
     ASSERT_TRUE(script);
     EXPECT_THAT(*script, HasSubstr(R"(pid: 4321, caption: "a\"b\\c\u000a\"); evil(); (\""})"));
     EXPECT_THAT(*script, HasSubstr("workspace.activeWindow = window"));

@@ -36,7 +36,8 @@ class SwayTest : public ::testing::Test {
     void focus(const std::vector<std::string>& names);
     // Runs what the test waits on (the client's answers, and whatever
     // `alsoWatch` returns a descriptor for) until done() or the timeout.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Called when the extra descriptor is readable.
     virtual int extraDescriptor() { return -1; }
     virtual void onExtraReadable() {}

@@ -72,14 +72,15 @@ TEST_F(WaylandAppTest, WatchShowsNoProcessOnWlroots) {
     startApp(sway->clientEnvironment(), {"--watch", "--json"});
     const std::string log = logDirectory + "/kestrelbay.log";
     ASSERT_TRUE(pumpUntil([&] {
-        return TestEnvironment::readFile(log).find("watching application switches (Wayland toplevel protocols)") !=
-               std::string::npos;
+        return TestEnvironment::readFile(log).find(
+                   "watching application switches (Wayland toplevel protocols)") != std::string::npos;
     })) << TestEnvironment::readFile(log);
     focus({"editor"});
     ASSERT_TRUE(waitForLines(1));
     focus({"notes", "start"});
     ASSERT_TRUE(waitForLines(3));
-    const std::string time = R"(\{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}",)";
+    const std::string time =
+        R"(\{"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}",)";
     EXPECT_THAT(lines,
                 ::testing::ElementsAre(
                     ::testing::MatchesRegex(time + R"("name":"Text Editor","id":"org\.example\.Editor",)"
@@ -108,7 +109,8 @@ TEST_F(WaylandAppTest, ExitsWithCodeTwoWhenTheCompositorLacksTheProtocol) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     const std::string log = TestEnvironment::readFile(logDirectory + "/kestrelbay.log");
     EXPECT_THAT(log, HasSubstr("XDG_SESSION_TYPE=wayland"));
-    EXPECT_THAT(log, HasSubstr("Wayland toplevel protocols: the compositor offers none of the protocols looked for"));
+    EXPECT_THAT(
+        log, HasSubstr("Wayland toplevel protocols: the compositor offers none of the protocols looked for"));
     onExtraReadable();
     EXPECT_THAT(lines, ::testing::IsEmpty()) << "it monitored something";
 }

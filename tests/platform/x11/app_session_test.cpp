@@ -34,7 +34,8 @@ TEST_P(NoDisplayTest, ExitsWithCodeTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
-                         ::testing::Values(NoDisplayCase{"Unset", ""}, NoDisplayCase{"Unreachable", ":65534"}),
+                         ::testing::Values(NoDisplayCase{"Unset", ""},
+                                           NoDisplayCase{"Unreachable", ":65534"}),
                          [](const auto& param) { return std::string(param.param.label); });
 
 } // namespace

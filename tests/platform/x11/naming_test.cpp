@@ -30,7 +30,9 @@ struct NamingCase {
     const char* lang = "en_US.UTF-8";
 };
 
-std::ostream& operator<<(std::ostream& out, const NamingCase& c) { return out << c.label; }
+std::ostream& operator<<(std::ostream& out, const NamingCase& c) {
+    return out << c.label;
+}
 
 WindowSpec wmClass(std::string instance, std::string className) {
     WindowSpec spec;
@@ -57,12 +59,14 @@ const NamingCase namingCases[] = {
      with(wmClass("viewer", "Viewer"), [](WindowSpec& s) { s.kdeDesktopFile = "org.example.Viewer"; }),
      "Picture Viewer", "org.example.Viewer"},
     {"KdeDesktopFileAsPath",
-     with(WindowSpec{}, [](WindowSpec& s) { s.kdeDesktopFile = "/usr/share/applications/org.example.Viewer.desktop"; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) { s.kdeDesktopFile = "/usr/share/applications/org.example.Viewer.desktop"; }),
      "Picture Viewer", "org.example.Viewer"},
     {"WmClassInstanceIsFileId", wmClass("calcpad", "CalcPad"), "Calc Pad", "calcpad"},
     {"WmClassLowercasedIsFileId", wmClass("sketch-bin", "Sketcher"), "Sketcher Studio", "sketcher"},
     {"StartupWmClass", wmClass("mail-bin", "MailWindow"), "Mail Reader", "org.example.Mail"},
-    {"StartupWmClassInGerman", wmClass("mail-bin", "MailWindow"), "Postleser", "org.example.Mail", "de_DE.UTF-8"},
+    {"StartupWmClassInGerman", wmClass("mail-bin", "MailWindow"), "Postleser", "org.example.Mail",
+     "de_DE.UTF-8"},
     {"GtkIdWithoutEntryFallsToWmClass",
      with(wmClass("calcpad", "CalcPad"), [](WindowSpec& s) { s.gtkApplicationId = "org.example.Missing"; }),
      "Calc Pad", "calcpad"},
@@ -71,49 +75,81 @@ const NamingCase namingCases[] = {
     {"InstanceOnlyTakesProcessName",
      with(wmClass("onlyinstance", ""), [](WindowSpec& s) { s.pid = sleeperPid; }), "sleep", "onlyinstance"},
     {"ProcessName", with(WindowSpec{}, [](WindowSpec& s) { s.pid = sleeperPid; }), "sleep", std::nullopt},
-    {"PidOutOfRange", with(WindowSpec{}, [](WindowSpec& s) { s.pid = 0x7FFFFFFF; }), std::nullopt, std::nullopt},
+    {"PidOutOfRange", with(WindowSpec{}, [](WindowSpec& s) { s.pid = 0x7FFFFFFF; }), std::nullopt,
+     std::nullopt},
     {"Nothing", WindowSpec{}, std::nullopt, std::nullopt},
 
     // Garbage other clients may write.
     {"WmClassOfWrongType",
-     with(WindowSpec{}, [](WindowSpec& s) { s.pid = sleeperPid; s.raw = {{"WM_CLASS", "INTEGER", 32, bytes32({1, 2})}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.pid = sleeperPid;
+              s.raw = {{"WM_CLASS", "INTEGER", 32, bytes32({1, 2})}};
+          }),
      "sleep", std::nullopt},
     {"WmClassOfWrongFormat",
-     with(WindowSpec{}, [](WindowSpec& s) { s.raw = {{"WM_CLASS", "STRING", 16, std::string("ab\0Cd\0", 6)}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"WM_CLASS", "STRING", 16, std::string("ab\0Cd\0", 6)}};
+          }),
      std::nullopt, std::nullopt},
     {"WmClassWithoutTerminator",
-     with(WindowSpec{}, [](WindowSpec& s) { s.raw = {{"WM_CLASS", "STRING", 8, "lonely"}}; }), std::nullopt, "lonely"},
-    {"WmClassEmpty", with(WindowSpec{}, [](WindowSpec& s) { s.raw = {{"WM_CLASS", "STRING", 8, ""}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"WM_CLASS", "STRING", 8, "lonely"}};
+          }),
+     std::nullopt, "lonely"},
+    {"WmClassEmpty",
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"WM_CLASS", "STRING", 8, ""}};
+          }),
      std::nullopt, std::nullopt},
     {"WmClassHugeIsCapped",
-     with(WindowSpec{}, [](WindowSpec& s) {
-         s.raw = {{"WM_CLASS", "STRING", 8, std::string(1 << 20, 'i') + std::string("\0Huge\0", 6)}};
-     }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"WM_CLASS", "STRING", 8, std::string(1 << 20, 'i') + std::string("\0Huge\0", 6)}};
+          }),
      std::nullopt, std::string(maxTextBytes, 'i')},
     {"WmClassInvalidUtf8", wmClass("bad", "Bad\xFF\xFEName"), "Bad" + fffd + fffd + "Name", "bad"},
     {"WmClassLineBreak", wmClass("two", "Two\nLines"), "Two" + fffd + "Lines", "two"},
     {"GtkIdOfWrongTypeIgnored",
-     with(wmClass("unlisted", "Unlisted"), [](WindowSpec& s) { s.raw = {{"_GTK_APPLICATION_ID", "CARDINAL", 32, bytes32({7})}}; }),
+     with(wmClass("unlisted", "Unlisted"),
+          [](WindowSpec& s) {
+              s.raw = {{"_GTK_APPLICATION_ID", "CARDINAL", 32, bytes32({7})}};
+          }),
      "Unlisted", "unlisted"},
     {"GtkIdHugeIgnored",
-     with(wmClass("unlisted", "Unlisted"), [](WindowSpec& s) { s.gtkApplicationId = std::string(100000, 'g'); }),
+     with(wmClass("unlisted", "Unlisted"),
+          [](WindowSpec& s) { s.gtkApplicationId = std::string(100000, 'g'); }),
      "Unlisted", "unlisted"},
     {"GtkIdPathTraversalIgnored",
-     with(wmClass("unlisted", "Unlisted"), [](WindowSpec& s) { s.gtkApplicationId = "../../applications/calcpad"; }),
+     with(wmClass("unlisted", "Unlisted"),
+          [](WindowSpec& s) { s.gtkApplicationId = "../../applications/calcpad"; }),
      "Unlisted", "unlisted"},
     {"PidOfWrongFormat",
-     with(WindowSpec{}, [](WindowSpec& s) { s.raw = {{"_NET_WM_PID", "CARDINAL", 8, "abcd"}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"_NET_WM_PID", "CARDINAL", 8, "abcd"}};
+          }),
      std::nullopt, std::nullopt},
     {"PidWithTwoValues",
-     with(WindowSpec{}, [](WindowSpec& s) { s.raw = {{"_NET_WM_PID", "CARDINAL", 32, bytes32({1, 1})}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.raw = {{"_NET_WM_PID", "CARDINAL", 32, bytes32({1, 1})}};
+          }),
      std::nullopt, std::nullopt},
     {"PidOfAnotherHost",
-     with(WindowSpec{}, [](WindowSpec& s) { s.pid = sleeperPid; s.raw = {{"WM_CLIENT_MACHINE", "STRING", 8, "elsewhere.invalid"}}; }),
+     with(WindowSpec{},
+          [](WindowSpec& s) {
+              s.pid = sleeperPid;
+              s.raw = {{"WM_CLIENT_MACHINE", "STRING", 8, "elsewhere.invalid"}};
+          }),
      std::nullopt, std::nullopt},
 };
 
 class NamingTest : public X11Test, public ::testing::WithParamInterface<NamingCase> {
-protected:
+  protected:
     void TearDown() override {
         X11Test::TearDown();
         setenv("LANG", "en_US.UTF-8", 1);

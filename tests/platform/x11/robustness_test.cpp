@@ -16,12 +16,12 @@
 namespace kestrelbay::testing {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-using ::testing::AnyOf;
 using ::testing::Eq;
+using ::testing::HasSubstr;
 
 using RobustnessTest = X11Test;
 
@@ -112,11 +112,11 @@ TEST_F(RobustnessTest, PicksUpDesktopEntriesInstalledWhileRunning) {
 
     bool changed = false;
     GAppInfoMonitor* monitor = g_app_info_monitor_get();
-    const gulong handler = g_signal_connect(monitor, "changed", G_CALLBACK(+[](GAppInfoMonitor*, gpointer flag) {
-                                                *static_cast<bool*>(flag) = true;
-                                            }),
-                                            &changed);
-    TestEnvironment::writeDesktopEntry(TestEnvironment::current().applicationsDirectory() + "/org.example.Late.desktop",
+    const gulong handler = g_signal_connect(
+        monitor, "changed",
+        G_CALLBACK(+[](GAppInfoMonitor*, gpointer flag) { *static_cast<bool*>(flag) = true; }), &changed);
+    TestEnvironment::writeDesktopEntry(TestEnvironment::current().applicationsDirectory() +
+                                           "/org.example.Late.desktop",
                                        "Name=Late App\nStartupWMClass=LateClass\nExec=/bin/true\n");
     const bool noticed = pumpUntil([&] { return changed; });
     g_signal_handler_disconnect(monitor, handler);
@@ -130,7 +130,7 @@ TEST_F(RobustnessTest, PicksUpDesktopEntriesInstalledWhileRunning) {
 }
 
 class WithoutWindowManagerTest : public X11Test {
-protected:
+  protected:
     bool withWindowManager() const override { return false; }
 };
 

@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, StealTest,
                          [](const auto& param) { return std::to_string(param.param.count()) + "ms"; });
 
 TEST_F(SwitchingTest, EverySwitchOfAFloodIsRecordedAndTheStoreStaysFull) {
-    const std::array<xcb_window_t, 3> windows = {map(app("North")), map(app("East")),
-                                                 map(app("West"))};
+    const std::array<xcb_window_t, 3> windows = {map(app("North")), map(app("East")), map(app("West"))};
     ASSERT_TRUE(client->syncWithWindowManager()); // every focus event so far is in the log
     connectSource();
     SystemClock clock;

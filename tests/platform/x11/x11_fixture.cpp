@@ -24,7 +24,9 @@ gboolean onReadable(gint, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-gboolean onClientReadable(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
+gboolean onClientReadable(gint, GIOCondition, gpointer) {
+    return G_SOURCE_CONTINUE;
+}
 
 gboolean onTimeout(gpointer data) {
     static_cast<PumpState*>(data)->timedOut = true;

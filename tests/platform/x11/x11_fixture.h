@@ -20,7 +20,7 @@ namespace kestrelbay::testing {
 // Each test gets its own X server and openbox, a test client, and a watcher
 // whose activations are collected in `recorded`.
 class X11Test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -31,7 +31,8 @@ protected:
     // Runs the GLib main context, with the watcher's fd in it as in the app,
     // until done() holds or the timeout passes. The test client's fd is in it
     // too, so that conditions on the client's view are seen when they change.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool waitForRecords(std::size_t count);
     // The test client's steps, with the watcher handling its events meanwhile
     // as the app's event loop would.
@@ -46,7 +47,8 @@ protected:
     std::vector<std::string> recordedNames() const;
     // The names of the windows that got the focus since entry `from` of the
     // client's focus log, one per change of application: what must be recorded.
-    std::vector<std::string> focusHistory(const std::map<xcb_window_t, std::string>& names, std::size_t from = 0) const;
+    std::vector<std::string> focusHistory(const std::map<xcb_window_t, std::string>& names,
+                                          std::size_t from = 0) const;
 
     std::string logDirectory;
     std::unique_ptr<X11Session> session;

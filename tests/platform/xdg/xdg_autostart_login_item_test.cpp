@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ProgramGone", ENTRY "Exec=%1\nX-Kestrelbay-Login-Item=true\n", false,
                    LoginItemStatus::NotFound},
         // An indented # starts a comment, as GLib reads it.
-        StatusCase{"IndentedCommentIsNoKey", ENTRY "Exec=%1\nX-Kestrelbay-Login-Item=true\n  #Hidden=true\n", true,
-                   LoginItemStatus::Enabled},
+        StatusCase{"IndentedCommentIsNoKey", ENTRY "Exec=%1\nX-Kestrelbay-Login-Item=true\n  #Hidden=true\n",
+                   true, LoginItemStatus::Enabled},
         StatusCase{"SomeoneElses", ENTRY "Exec=/bin/true\n", true, LoginItemStatus::NotRegistered},
         StatusCase{"OpenQuote", ENTRY "Exec=\"%1\nX-Kestrelbay-Login-Item=true\n", true,
                    LoginItemStatus::NotFound},
