@@ -121,7 +121,10 @@ class HeadlessCompositor(_Desktop):
         # kiosk shell rather than miral-shell: miral-shell always opens a
         # splash window at start, nameless and focused, which closes by
         # itself at a moment no test can know; the kiosk's can be turned off.
-        return (["miral-kiosk", "--show-splash=false", "--platform-display-libs=mir:virtual",
+        # No console: left to choose, Mir may take the Linux VT
+        # subsystem, which fails when several start at once on one terminal.
+        return (["miral-kiosk", "--show-splash=false", "--console-provider=none",
+                 "--platform-display-libs=mir:virtual",
                  "--virtual-output=1280x800", "--add-wayland-extensions=zwlr_foreign_toplevel_manager_v1"],
                 {"WAYLAND_DISPLAY": "wayland-0"})
 
