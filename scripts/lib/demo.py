@@ -10,6 +10,7 @@ import sys
 import time
 
 from kestrelbay_session import KestrelbaySession, recorded
+from virtual_desktop import VirtualDesktop
 
 
 def crop_window(session, window, path):
@@ -27,7 +28,8 @@ def main():
         if os.path.exists(os.path.join(out, name)):
             os.remove(os.path.join(out, name))
     session = KestrelbaySession(binary, demo_window)
-    print("Starting a private virtual desktop (Xvfb, openbox, trayer) and Kestrelbay ...", flush=True)
+    print("Starting a private virtual desktop (Xvfb, openbox, %s) and Kestrelbay ..." % VirtualDesktop.tray_host(),
+          flush=True)
     session.start()
     try:
         d = session.desktop

@@ -6,6 +6,7 @@ Usage: test_install.py <build folder>
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -148,6 +149,59 @@ class GnomeExtensionFormat(unittest.TestCase):
         if shell:
             major = int(shell.stdout.split()[2].split(".")[0])
             self.assertEqual(chosen, "legacy" if major < 45 else "esm", shell.stdout)
+
+
+# The target scripts/run builds, after which `cmake --install` must work.
+INSTALLABLE_TARGET = "kestrelbay_installable"
+
+
+class InstallableTarget(unittest.TestCase):
+    """Read from the build's own rules, without building anything: every file
+    an install copies that the build makes is made by the target scripts/run
+    builds."""
+
+    def ninja(self, *args):
+        return run(cache_value("CMAKE_MAKE_PROGRAM"), "-C", BUILD, "-t", *args).stdout
+
+    def installed_sources(self):
+        """The build-tree files the install rules copy, relative to the build."""
+        build = os.path.realpath(BUILD)
+        files = set()
+        for script in glob.glob(os.path.join(BUILD, "**", "cmake_install.cmake"), recursive=True):
+            with open(script) as file:
+                for rule in re.findall(r"file\(INSTALL [^\n]* FILES ((?:\"[^\"]+\" ?)+)\)", file.read()):
+                    for path in re.findall(r'"([^"]+)"', rule):
+                        path = os.path.realpath(path)
+                        if path.startswith(build + os.sep):
+                            files.add(os.path.relpath(path, build))
+        return files
+
+    def closure(self, target):
+        """Every node ninja builds or reads for the target, following order-only inputs too."""
+        seen, todo = set(), [target]
+        while todo:
+            reply = self.ninja("query", *todo)
+            todo = []
+            reading = False
+            for line in reply.splitlines():
+                if line.startswith("  input:"):
+                    reading = True
+                elif line.startswith("  outputs:") or not line.startswith("    "):
+                    reading = False
+                elif reading:
+                    node = line.strip().removeprefix("|| ").removeprefix("| ")
+                    if node not in seen:
+                        seen.add(node)
+                        todo.append(node)
+        return seen
+
+    def test_what_scripts_run_builds_is_all_an_install_copies(self):
+        outputs = {line.rsplit(": ", 1)[0] for line in self.ninja("targets", "all").splitlines()}
+        made = {path for path in self.installed_sources() if path in outputs}
+        # The binary and every rendered icon, at least: a rule parsed wrong must not pass for none.
+        self.assertIn("bin/kestrelbay", made)
+        self.assertGreaterEqual(len([path for path in made if path.endswith(".png")]), len(PNG_SIZES))
+        self.assertEqual(made - self.closure(INSTALLABLE_TARGET), set())
 
 
 class DebianPackage(unittest.TestCase):
