@@ -7,7 +7,7 @@ times the moment it is told against the moment the process has ended. Run
 by hand after a build (sway runs as nobody, so the sway run needs root):
 
     bench/quit/run_bench.py [--build-dir build] [--desktops x11 sway kwin] [--rounds 20]
-                            [--write bench/quit/RESULTS.md]
+                            [--write bench/quit/RESULTS.md] [--json FILE]
 
 Goal: every round ends with status 0, within a second.
 """
@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
-from bench_report import publish, table  # noqa: E402
+from bench_report import publish, table, write_json  # noqa: E402
 from bench_sessions import KWinSession, SwaySession, X11Session  # noqa: E402
 from kestrelbay_session import KestrelbaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
@@ -86,7 +86,7 @@ def main():
     args = parser.parse_args()
     (binary,) = built_programs(args.build_dir, "kestrelbay")
 
-    rows = []
+    rows, figures = [], []
     for name in args.desktops:
         session = SESSIONS[name](args.build_dir)
         try:
@@ -105,6 +105,7 @@ def main():
                 rows.append((session.label, way, f"{ok} of {len(statuses)}",
                              f"{statistics.median(times) * 1000:.0f} ms", f"{max(times) * 1000:.0f} ms",
                              "yes" if met else "NO"))
+                figures.append({"desktop": session.label, "way": way, "statuses": statuses, "seconds": times})
         finally:
             session.stop()
 
@@ -114,6 +115,7 @@ def main():
             f"One run of `bench/quit/run_bench.py --rounds {args.rounds}`, {os.cpu_count()} cores, load "
             f"{load:.1f} at the end; the time runs from the signal sent (or the menu's Return key sent) to "
             f"the process reaped.")
+    write_json(args.json, {"settings": {"rounds": args.rounds, "goal_s": GOAL_S}, "ways": figures})
 
 
 if __name__ == "__main__":
