@@ -13,8 +13,10 @@ Goal: every round ends with status 0, within a second.
 """
 
 import os
+import select
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -57,6 +59,18 @@ WAYS = {"x11": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(sig
         "kwin": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT))]}
 
 
+def wait_ended(process, timeout):
+    """The exit status, as soon as the process has ended: Popen.wait with a
+    timeout sleeps up to 50 ms between looks, which would be measured too."""
+    descriptor = os.pidfd_open(process.pid)
+    try:
+        if not select.select([descriptor], [], [], timeout)[0]:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+    finally:
+        os.close(descriptor)
+    return process.wait()
+
+
 def one_round(binary, env, session, tell):
     """(seconds from the telling to the end, exit status); a round that ends
     otherwise than with 0 shows Kestrelbay's standard error."""
@@ -68,7 +82,7 @@ def one_round(binary, env, session, tell):
         app.ignore_rest()
         session.started()
         started = tell(app.process, session)
-        status = app.process.wait(HANG_S)
+        status = wait_ended(app.process, HANG_S)
         seconds = time.monotonic() - started
         if status != 0:
             errors.seek(0)
