@@ -206,7 +206,8 @@ class Runner:
         return text, raw, failures, unmet
 
     def latency_measures(self):
-        return [("switches measured", "measured", "", 0), ("latency p50", "p50_ms", " ms", 2),
+        return [(f"switches measured (of {self.s['switches']})", "measured", "", 0),
+                ("latency p50", "p50_ms", " ms", 2),
                 ("latency p99", "p99_ms", " ms", 2)]
 
     def idle_measures(self):
@@ -239,7 +240,7 @@ class Runner:
         if not runs:
             return "", {"where": where}, failures, []
         names = list(runs[0]["compositors"])
-        measures = [("version", None), ("switches measured", ("switches", "", 0)),
+        measures = [("version", None), (f"switches measured (of {s['switches']})", ("switches", "", 0)),
                     ("latency p50 (activate request to line)", ("p50", " ms", 2)), ("latency p99", ("p99", " ms", 2)),
                     (f"steals inside one turn caught (of {s['rounds']})", ("caught", "", 0)),
                     ("1,000-switch flood: switches named (of 999)", ("flood", "", 0))]
@@ -271,12 +272,16 @@ class Runner:
         if not runs:
             return "", {"runs": runs}, failures, []
         k = [r["kestrelbay"] for r in runs]
-        rows = [("switches measured", number(median([x["measured"] for x in k]), "", 0)),
-                ("latency p50 (KWin's call on the bus to the line)", number(median([x["p50_ms"] for x in k]), " ms")),
-                ("latency p99", number(median([x["p99_ms"] for x in k]), " ms")),
-                ("1,000-switch flood in one script run: named (of 999)", number(median([x["flood"] for x in k]), "", 0)),
-                ("flood: lines exactly as expected, in order", f"{sum(x['flood_in_order'] for x in k)} of {len(k)} runs"),
-                ("flood: from loading the script to the last line", number(median([x["flood_seconds"] for x in k]), " s"))]
+
+        def middle(field, unit="", digits=2):
+            return number(median([x[field] for x in k]), unit, digits)
+        rows = [(f"switches measured (of {self.s['kwin_switches']})", middle("measured", "", 0)),
+                ("latency p50 (KWin's call on the bus to the line)", middle("p50_ms", " ms")),
+                ("latency p99", middle("p99_ms", " ms")),
+                ("1,000-switch flood in one script run: named (of 999)", middle("flood", "", 0)),
+                ("flood: lines exactly as expected, in order",
+                 f"{sum(x['flood_in_order'] for x in k)} of {len(k)} runs"),
+                ("flood: from loading the script to the last line", middle("flood_seconds", " s"))]
         return (f"Medians of {len(runs)} runs, on kwin-wayland {runs[0]['kwin']}.\n\n"
                 + table(["measure", "Kestrelbay"], rows)), {"runs": runs}, failures, []
 
@@ -333,7 +338,8 @@ class Runner:
             for index, label, unit, digits in ((0, "CPU a minute", " ms", 1), (1, "wakeups a second", "", 2)):
                 o, b = [x[index] for x in ours], [x[index] for x in base]
                 rows.append((desktop, label, number(median(o), unit, digits), number(median(b), unit, digits),
-                             ratio_text(ratios(o, b), len(o)), number(median([x[index] for x in closed]), unit, digits)))
+                             ratio_text(ratios(o, b), len(o)),
+                             number(median([x[index] for x in closed]), unit, digits)))
         text = (f"Medians of {self.s['runs']} runs, the three binaries alternating within each run; the ratio is "
                 f"the median of the runs' own.\n\n"
                 + table(["desktop", "measure", "window open", "baseline, window open", "ours/baseline",
@@ -358,7 +364,9 @@ class Runner:
                 continue
             with open(out) as source:
                 report = json.load(source)
-            medians = {b["run_name"]: {clock: b[clock] * SECONDS_PER[b["time_unit"]] for clock in ("cpu_time", "real_time")}
+            # In seconds, whatever unit each benchmark reports in.
+            medians = {b["run_name"]: {clock: b[clock] * SECONDS_PER[b["time_unit"]]
+                                       for clock in ("cpu_time", "real_time")}
                        for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
             runs.append({"context": report["context"], "medians": medians})
         if not runs:
@@ -501,7 +509,7 @@ def main():
         settings["runs"] = args.runs
 
     now = datetime.datetime.now(datetime.timezone.utc)
-    runner = Runner(args, settings, now.strftime("%Y-%m-%d-%H%M%S"))
+    runner = Runner(args, settings, now.strftime("%Y-%m-%d-%H%M%S-") + str(os.getpid()))
     started = time.monotonic()
     dirty = git("status", "--porcelain", "--untracked-files=no")
     commit = git("rev-parse", "HEAD")
@@ -580,7 +588,8 @@ def main():
         f"# Benchmarks, {now.strftime('%Y-%m-%d')}", "",
         f"- command: `{command}` ({mode} mode: {settings['runs']} runs per comparison)",
         f"- started {now.strftime('%Y-%m-%d %H:%M:%S')} UTC, took {wall / 60:.1f} min",
-        f"- commit {commit}, tree {'clean' if not dirty else 'with uncommitted changes: ' + ', '.join(dirty.splitlines())}",
+        f"- commit {commit}, tree "
+        + ("clean" if not dirty else "with uncommitted changes: " + ", ".join(dirty.splitlines())),
         f"- machine: {os.cpu_count()} cores ({cpu_model()}), this run on {usable_cores()} of them "
         f"({','.join(map(str, affinity))}); load average (1, 5, 15 min) per part below",
         "- versions: " + "; ".join(f"{k} {v}" for k, v in host.items()),
