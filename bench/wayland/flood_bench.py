@@ -3,8 +3,9 @@
 print every switch, or does sway drop its connection? A flood is N focus
 commands alternating between two applications, written to sway's IPC socket
 at once (the first names the one already in front, so N-1 switches). The CPU
-load is started here: one busy process per core. Run by hand after a build,
-as root (sway itself runs as nobody):
+load is started here: one busy process per core (the stand-in windows run at
+real-time priority, so that they keep up). Run by hand after a build, as
+root (sway itself runs as nobody):
 
     bench/wayland/flood_bench.py [--build-dir build] [--switches 10000] [--runs 10] [--no-load] [--json FILE]
 """
@@ -53,6 +54,10 @@ def main():
     try:
         env = session.start()
         ipc = session.ipc
+        # The stand-in windows get every configure of the flood too; starved by
+        # the busy processes they fell behind and sway dropped them, which ended
+        # the flood before it said anything of Kestrelbay's own connection.
+        os.sched_setscheduler(session.client.process.pid, os.SCHED_FIFO, os.sched_param(1))
         focus = {"Alpha": focus_command("Alpha"), "Beta": focus_command("Beta")}
         with open(app_errors, "w") as errors:
             app = LineSource.run([binary], env, stderr=errors)
