@@ -4,7 +4,7 @@ private session bus: latency from KWin's activation call to the printed
 line, and a 1,000-switch flood inside one KWin script run. Run by hand after
 a build:
 
-    bench/kwin/run_bench.py [--build-dir build] [--switches 200] [--write bench/kwin/RESULTS.md]
+    bench/kwin/run_bench.py [--build-dir build] [--switches 200] [--write bench/kwin/RESULTS.md] [--json FILE]
 
 The activation's moment is when KWin's call to Kestrelbay passes the bus,
 as dbus-monitor stamps it; the line's is when it is read from Kestrelbay's
@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
-from bench_report import ms, publish, table  # noqa: E402
+from bench_report import ms, publish, side_figures, table, write_json  # noqa: E402
 from bench_sessions import KWinSession  # noqa: E402
 from line_source import LineSource  # noqa: E402
 
@@ -122,6 +122,9 @@ def main():
     publish(table(["measure", "kestrelbay"], rows), args.write, "KWin source benchmark",
             f"One run of `bench/kwin/run_bench.py` on headless KWin (kwin-wayland {session.version}, virtual output), "
             f"{os.cpu_count()} cores.")
+    write_json(args.json, {"settings": {"switches": args.switches}, "kwin": session.version,
+                           "kestrelbay": side_figures(latencies, flood=named, flood_in_order=in_order,
+                                                      flood_lines=len(flood), flood_seconds=flood_seconds)})
 
 
 if __name__ == "__main__":

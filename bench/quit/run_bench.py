@@ -7,21 +7,23 @@ times the moment it is told against the moment the process has ended. Run
 by hand after a build (sway runs as nobody, so the sway run needs root):
 
     bench/quit/run_bench.py [--build-dir build] [--desktops x11 sway kwin] [--rounds 20]
-                            [--write bench/quit/RESULTS.md]
+                            [--write bench/quit/RESULTS.md] [--json FILE]
 
 Goal: every round ends with status 0, within a second.
 """
 
 import os
+import select
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
-from bench_report import publish, table  # noqa: E402
+from bench_report import publish, table, write_json  # noqa: E402
 from bench_sessions import KWinSession, SwaySession, X11Session  # noqa: E402
 from kestrelbay_session import KestrelbaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
@@ -57,6 +59,18 @@ WAYS = {"x11": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(sig
         "kwin": [("SIGTERM", by_signal(signal.SIGTERM)), ("SIGINT", by_signal(signal.SIGINT))]}
 
 
+def wait_ended(process, timeout):
+    """The exit status, as soon as the process has ended: Popen.wait with a
+    timeout sleeps up to 50 ms between looks, which would be measured too."""
+    descriptor = os.pidfd_open(process.pid)
+    try:
+        if not select.select([descriptor], [], [], timeout)[0]:
+            raise subprocess.TimeoutExpired(process.args, timeout)
+    finally:
+        os.close(descriptor)
+    return process.wait()
+
+
 def one_round(binary, env, session, tell):
     """(seconds from the telling to the end, exit status); a round that ends
     otherwise than with 0 shows Kestrelbay's standard error."""
@@ -68,7 +82,7 @@ def one_round(binary, env, session, tell):
         app.ignore_rest()
         session.started()
         started = tell(app.process, session)
-        status = app.process.wait(HANG_S)
+        status = wait_ended(app.process, HANG_S)
         seconds = time.monotonic() - started
         if status != 0:
             errors.seek(0)
@@ -86,7 +100,7 @@ def main():
     args = parser.parse_args()
     (binary,) = built_programs(args.build_dir, "kestrelbay")
 
-    rows = []
+    rows, figures = [], []
     for name in args.desktops:
         session = SESSIONS[name](args.build_dir)
         try:
@@ -105,6 +119,7 @@ def main():
                 rows.append((session.label, way, f"{ok} of {len(statuses)}",
                              f"{statistics.median(times) * 1000:.0f} ms", f"{max(times) * 1000:.0f} ms",
                              "yes" if met else "NO"))
+                figures.append({"desktop": session.label, "way": way, "statuses": statuses, "seconds": times})
         finally:
             session.stop()
 
@@ -114,6 +129,7 @@ def main():
             f"One run of `bench/quit/run_bench.py --rounds {args.rounds}`, {os.cpu_count()} cores, load "
             f"{load:.1f} at the end; the time runs from the signal sent (or the menu's Return key sent) to "
             f"the process reaped.")
+    write_json(args.json, {"settings": {"rounds": args.rounds, "goal_s": GOAL_S}, "ways": figures})
 
 
 if __name__ == "__main__":

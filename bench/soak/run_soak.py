@@ -7,7 +7,7 @@ memory (sway). Run by hand after a build (bench/soak/run builds and installs
 first; the sway soak runs as root, sway itself as nobody):
 
     bench/soak/run_soak.py [--desktop x11|sway] [--build-dir build] [--switches 100000] [--every 10000]
-                           [--write bench/soak/RESULTS.md]
+                           [--write bench/soak/RESULTS.md] [--json FILE]
 
 Goals: RSS within 1 MiB of its value after the first 1,000 switches, no
 growth in descriptors or X resources, every switch printed.
@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
-from bench_report import table  # noqa: E402
+from bench_report import table, write_json  # noqa: E402
 from bench_sessions import SwaySession, X11Session  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from sampling import open_fds, status_kib  # noqa: E402
@@ -118,6 +118,10 @@ def main():
             out.write(report)
             out.write(f"\nThe run took {elapsed:,.0f} s ({elapsed * 1000 / args.switches:.1f} ms a switch, each "
                       f"waited for on standard output).\n")
+    write_json(args.json, {"settings": {"desktop": args.desktop, "switches": args.switches, "every": args.every},
+                           "label": session.label, "setup": setup, "resources_heading": session.resources_heading, "closing": closing, "samples": samples,
+                           "goals": [{"goal": what, "measured": value, "met": ok} for what, value, ok in verdicts],
+                           "wrong": [list(w) for w in wrong[:10]], "seconds": samples[-1]["seconds"]})
     return 0 if all(ok for _, _, ok in verdicts) else 1
 
 

@@ -7,6 +7,7 @@ client of the tests), so no compositor's IPC is involved and the figures
 compare. Run by hand after a build, as root:
 
     bench/wayland/compositors_bench.py [--build-dir build] [--compositors sway,labwc,mir] [--write FILE]
+                                       [--json FILE]
 """
 import os
 import shutil
@@ -17,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
+from bench_report import write_json  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from processes import close_and_wait  # noqa: E402
 from sampling import percentile  # noqa: E402
@@ -141,6 +143,8 @@ def main():
     if args.write:
         with open(args.write, "w") as out:
             out.write(report + "\n")
+    write_json(args.json, {"settings": {"switches": args.switches, "rounds": args.rounds},
+                           "compositors": {n: dict(results[n], version=version(n)) for n in names}})
 
 
 if __name__ == "__main__":

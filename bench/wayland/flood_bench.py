@@ -3,10 +3,11 @@
 print every switch, or does sway drop its connection? A flood is N focus
 commands alternating between two applications, written to sway's IPC socket
 at once (the first names the one already in front, so N-1 switches). The CPU
-load is started here: one busy process per core. Run by hand after a build,
-as root (sway itself runs as nobody):
+load is started here: one busy process per core (the stand-in windows run at
+real-time priority, so that they keep up). Run by hand after a build, as
+root (sway itself runs as nobody):
 
-    bench/wayland/flood_bench.py [--build-dir build] [--switches 10000] [--runs 10] [--no-load]
+    bench/wayland/flood_bench.py [--build-dir build] [--switches 10000] [--runs 10] [--no-load] [--json FILE]
 """
 import multiprocessing
 import os
@@ -14,7 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bench_env import argument_parser, built_programs  # noqa: E402
+from bench_env import argument_parser, built_programs, usable_cores  # noqa: E402
+from bench_report import write_json  # noqa: E402
 from bench_sessions import SwaySession  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from sway_ipc import focus_command  # noqa: E402
@@ -52,6 +54,10 @@ def main():
     try:
         env = session.start()
         ipc = session.ipc
+        # The stand-in windows get every configure of the flood too; starved by
+        # the busy processes they fell behind and sway dropped them, which ended
+        # the flood before it said anything of Kestrelbay's own connection.
+        os.sched_setscheduler(session.client.process.pid, os.SCHED_FIFO, os.sched_param(1))
         focus = {"Alpha": focus_command("Alpha"), "Beta": focus_command("Beta")}
         with open(app_errors, "w") as errors:
             app = LineSource.run([binary], env, stderr=errors)
@@ -59,7 +65,7 @@ def main():
         if app.wait_for(lambda line: line == "Kestrelbay: Monitoring started", timeout=60)[1] is None:
             raise SystemExit("kestrelbay did not start")
         if not args.no_load:
-            load = [multiprocessing.Process(target=busy, daemon=True) for _ in range(os.cpu_count() or 1)]
+            load = [multiprocessing.Process(target=busy, daemon=True) for _ in range(usable_cores())]
             for process in load:
                 process.start()
         for run in range(args.runs):
@@ -87,11 +93,17 @@ def main():
             drops = open(app_errors).read().count("dropped our connection")
         session.stop()
     complete = sum(1 for named, _, alive in results if alive and named == args.switches - 1)
-    load_text = "no added load" if args.no_load else f"{os.cpu_count()} busy processes"
+    load_text = "no added load" if args.no_load else f"{usable_cores()} busy processes"
     print(f"{complete} of {args.runs} floods printed every switch ({load_text}); "
           f"connections dropped by sway: {drops}; seconds per flood: "
           f"{', '.join(f'{seconds:.1f}' for _, seconds, _ in results)}")
+    write_json(args.json, {"settings": {"switches": args.switches, "runs": args.runs,
+                                        "busy_processes": 0 if args.no_load else usable_cores()},
+                           "floods": [{"named": named, "seconds": seconds, "alive": alive}
+                                      for named, seconds, alive in results],
+                           "complete": complete, "dropped_connections": drops})
+    return 0 if complete == args.runs else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

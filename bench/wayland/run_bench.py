@@ -6,6 +6,7 @@ inside one sway command, a 1,000-switch flood, idle CPU. Run by hand after a
 build, as root (sway itself runs as nobody):
 
     bench/wayland/run_bench.py [--build-dir build] [--idle-seconds 60] [--write bench/wayland/RESULTS.md]
+                               [--json FILE]
 """
 import json
 import os
@@ -13,8 +14,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs  # noqa: E402
-from bench_report import idle_rows, latency_rows, publish, table  # noqa: E402
-from bench_sessions import SwaySession  # noqa: E402
+from bench_report import idle_rows, latency_rows, publish, side_figures, table, write_json  # noqa: E402
+from bench_sessions import SwaySession, sway_version  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from sampling import idle_cost  # noqa: E402
 from sway_ipc import focus_command  # noqa: E402
@@ -117,8 +118,13 @@ def main():
     ] + idle_rows(idle["kestrelbay"], idle["swaymsg"])
     publish(table(["measure", "kestrelbay", "swaymsg subscribe"], rows), args.write,
             "Wayland (wlroots) source benchmark",
-            f"One run of `bench/wayland/run_bench.py` on headless sway 1.7, {os.cpu_count()} cores; "
+            f"One run of `bench/wayland/run_bench.py` on headless sway {sway_version()}, {os.cpu_count()} cores; "
             f"idle measured over {args.idle_seconds:.0f} s.")
+    write_json(args.json, {
+        "settings": {"switches": args.switches, "rounds": args.rounds, "idle_seconds": args.idle_seconds},
+        "sway": sway_version(),
+        "kestrelbay": side_figures(app_ms, idle["kestrelbay"], steals=caught_app, flood=app_identified),
+        "swaymsg": side_figures(spy_ms, idle["swaymsg"], steals=caught_spy, flood=spy_identified)})
 
 
 if __name__ == "__main__":

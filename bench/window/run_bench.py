@@ -8,7 +8,7 @@ between the two binaries; medians are quoted. bench/window/run builds both
 and runs this, as root (sway itself runs as nobody):
 
     bench/window/run_bench.py --baseline OLD_BINARY [--build-dir build] [--desktops x11 sway]
-                              [--runs 3] [--idle-seconds 60] [--write bench/window/RESULTS.md]
+                              [--runs 3] [--idle-seconds 60] [--write bench/window/RESULTS.md] [--json FILE]
 
 Goal: at most 20 ms of CPU a minute with 200 unchanged events.
 """
@@ -23,6 +23,7 @@ import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "scripts", "lib"))
+from bench_report import write_json  # noqa: E402
 from bench_sessions import SwaySession, X11Session  # noqa: E402
 from waiting import wait_for  # noqa: E402
 
@@ -112,6 +113,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--write", default="")
+    parser.add_argument("--json", default="", help="also write every run's figures there, as JSON")
     args = parser.parse_args()
     built = os.path.join(args.build_dir, "bin", "kestrelbay")
     # What the window costs beside what the process costs without it.
@@ -164,6 +166,10 @@ def main():
                       f"is the sum of every thread's `schedstat`; wakeups are every thread's voluntary and "
                       f"involuntary context switches.\n\n")
             out.write(report + "\n")
+    # Per desktop and binary, one [CPU ms a minute, wakeups a second, load] per run, in the order run.
+    write_json(args.json, {"settings": {"runs": args.runs, "idle_seconds": args.idle_seconds, "events": EVENTS},
+                           "desktops": {SESSIONS[d].label: {name: results[(d, name)] for name in variants}
+                                        for d in args.desktops}})
 
 
 if __name__ == "__main__":

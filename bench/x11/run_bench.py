@@ -4,14 +4,14 @@ one run on a private Xvfb with openbox: latency from the activation request
 to the printed line, short steals caught, a 1,000-switch flood, idle CPU,
 wakeups and RSS. Run by hand after a build:
 
-    bench/x11/run_bench.py [--build-dir build] [--idle-seconds 60] [--write bench/x11/RESULTS.md]
+    bench/x11/run_bench.py [--build-dir build] [--idle-seconds 60] [--write bench/x11/RESULTS.md] [--json FILE]
 """
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bench_env import argument_parser, built_programs, clean_env  # noqa: E402
-from bench_report import idle_rows, latency_rows, publish, table  # noqa: E402
+from bench_report import idle_rows, latency_rows, publish, side_figures, table, write_json  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from sampling import idle_cost  # noqa: E402
 from virtual_desktop import VirtualDesktop  # noqa: E402
@@ -120,6 +120,13 @@ def main():
     publish(table(["measure", "kestrelbay", "xprop -spy"], rows), args.write, "X11 watcher benchmark",
             f"One run of `bench/x11/run_bench.py` on Xvfb with openbox, {os.cpu_count()} cores; "
             f"idle measured over {args.idle_seconds:.0f} s.")
+    steal_counts = {which: {f"steals_{ms}ms": counts[index] for ms, counts in steals.items()}
+                    for index, which in enumerate(("kestrelbay", "xprop"))}
+    write_json(args.json, {
+        "settings": {"switches": args.switches, "rounds": args.rounds, "idle_seconds": args.idle_seconds},
+        "kestrelbay": side_figures(app_ms, idle["kestrelbay"], flood=app_identified, **steal_counts["kestrelbay"]),
+        "xprop": side_figures(spy_ms, idle["xprop"], flood=spy_identified, **steal_counts["xprop"]),
+        "steals_happened": {f"{ms}ms": counts[2] for ms, counts in steals.items()}})
 
 
 if __name__ == "__main__":

@@ -12,7 +12,13 @@ def argument_parser(switches):
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--switches", type=int, default=switches)
     parser.add_argument("--write", default="")
+    parser.add_argument("--json", default="", help="also write the figures there, as JSON (bench/run_all.py reads it)")
     return parser
+
+
+def usable_cores():
+    """The cores this process may run on: under taskset, fewer than the machine's."""
+    return len(os.sched_getaffinity(0))
 
 
 def built_programs(build_dir, *names):
