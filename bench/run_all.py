@@ -35,9 +35,9 @@ CHROOT_BUILD = "build-debian13"
 # Settings of each part per mode; a bench's own defaults are the full ones.
 MODES = {
     "quick": {"runs": 3, "switches": 200, "rounds": 30, "idle": 15, "kwin_switches": 200, "floods": 3,
-              "quit_rounds": 10, "window_idle": 10, "repetitions": 3, "soak_switches": 10000, "soak_every": 2000},
+              "quit_rounds": 10, "window_runs": 3, "window_idle": 10, "repetitions": 3, "soak_switches": 10000, "soak_every": 2000},
     "full": {"runs": 5, "switches": 200, "rounds": 50, "idle": 60, "kwin_switches": 200, "floods": 10,
-             "quit_rounds": 20, "window_idle": 30, "repetitions": 5, "soak_switches": 100000, "soak_every": 10000},
+             "quit_rounds": 20, "window_runs": 3, "window_idle": 30, "repetitions": 5, "soak_switches": 100000, "soak_every": 10000},
 }
 
 
@@ -328,7 +328,7 @@ class Runner:
             return "", {}, [f"the baseline binary {self.args.window_baseline} is missing (bench/run builds it)"], []
         runs, failures = self.repeated("window", [PYTHON, "bench/window/run_bench.py", "--build-dir",
                                                   self.args.build_dir, "--baseline", self.args.window_baseline,
-                                                  "--runs", str(self.s["runs"]), "--idle-seconds",
+                                                  "--runs", str(self.s["window_runs"]), "--idle-seconds",
                                                   str(self.s["window_idle"])], runs=1)
         if not runs:
             return "", {"runs": runs}, failures, []
@@ -340,7 +340,7 @@ class Runner:
                 rows.append((desktop, label, number(median(o), unit, digits), number(median(b), unit, digits),
                              ratio_text(ratios(o, b), len(o)),
                              number(median([x[index] for x in closed]), unit, digits)))
-        text = (f"Medians of {self.s['runs']} runs, the three binaries alternating within each run; the ratio is "
+        text = (f"Medians of {self.s['window_runs']} runs, the three binaries alternating within each run; the ratio is "
                 f"the median of the runs' own.\n\n"
                 + table(["desktop", "measure", "window open", "baseline, window open", "ours/baseline",
                          "window never opened"], rows))
@@ -444,6 +444,37 @@ def chroot_versions():
     done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "debian"), "13", "sh", "-c", script], cwd=ROOT,
                           capture_output=True, text=True, stdin=subprocess.DEVNULL)
     return [line.strip() for line in done.stdout.splitlines() if line.strip()] if done.returncode == 0 else None
+
+
+# What each Debian suite's tests run on, read inside the suite itself: the host
+# for Debian 12, each chroot scripts/debian has built for the others.
+SUITE_VERSIONS = r"""
+v() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null | sed 's/^[0-9]*://; s/[-+~].*//' || true; }
+echo "Debian|$(cat /etc/debian_version) ($(. /etc/os-release && echo $VERSION_CODENAME))"
+echo "compiler, CMake|GCC $(v g++-$(g++ -dumpversion)) , CMake $(v cmake)"
+echo "Qt, ICU, GLib|Qt $(v qt6-base-dev), ICU $(v libicu-dev), GLib $(v libglib2.0-dev)"
+echo "X11 desktop|Xvfb $(v xvfb), openbox $(v openbox), $(for t in trayer stalonetray; do [ -n "$(v $t)" ] && echo "$t $(v $t)"; done)"
+echo "sway, KWin|sway $(v sway), KWin $(v kwin-wayland)"
+echo "labwc, Mir|$( [ -n "$(v labwc)" ] && echo "labwc $(v labwc)" || echo "no labwc"), $( [ -n "$(v mir-demos)" ] && echo "Mir $(v mir-demos)" || echo "no Mir")"
+echo "GNOME Shell|$(v gnome-shell)"
+"""
+SUITES = (("12", None), ("13", "debian13"), ("testing", "debian-testing"), ("sid", "debian-sid"))
+
+
+def suite_versions():
+    """{suite: [(what, versions)]} for the host and every chroot already built."""
+    found = {}
+    for suite, cache in SUITES:
+        if cache is None:
+            argv = ["bash", "-c", SUITE_VERSIONS]
+        elif glob.glob(os.path.join(os.path.dirname(CHROOT), cache, "root-*")):
+            argv = ["bash", os.path.join(ROOT, "scripts", "debian"), suite, "bash", "-c", SUITE_VERSIONS]
+        else:
+            continue
+        done = subprocess.run(argv, cwd=ROOT, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if done.returncode == 0:
+            found[suite] = [tuple(line.split("|", 1)) for line in done.stdout.splitlines() if "|" in line]
+    return found
 
 
 def compiler_of(build_dir):
@@ -579,6 +610,15 @@ def main():
                 f"sampled after 1,000 and every {s['soak_every']:,}; on X11 (Xvfb, openbox, trayer) and on headless "
                 f"sway.", runner.soak)
 
+    suites = suite_versions()
+    if suites:
+        names = list(suites)
+        rows = [[what] + [dict(suites[n]).get(what, "?").replace(" ,", ",") for n in names]
+                for what, _ in suites[names[0]]]
+        runner.sections.append("## What each Debian suite runs\n\nVersions of the Debian packages, read inside "
+                               "each suite: the host for Debian 12, the chroots `scripts/debian` has built for the "
+                               "others.\n\n" + table(["", *(f"Debian {n}" for n in names)], rows) + "\n")
+
     wall = time.monotonic() - started
     path = results_path(args.out, now.strftime("%Y-%m-%d"))
     command = os.environ.get("KESTRELBAY_BENCH_COMMAND") or " ".join([sys.argv[0]] + sys.argv[1:])
@@ -594,7 +634,8 @@ def main():
         f"({','.join(map(str, affinity))}); load average (1, 5, 15 min) per part below",
         "- versions: " + "; ".join(f"{k} {v}" for k, v in host.items()),
         f"- compositors part: {runner.compositors_note}",
-        f"- raw figures of every run: `{os.path.basename(path)[:-3]}.json`; logs under `{runner.work}`",
+        f"- raw figures of every run: `{os.path.basename(path)[:-3]}.json`; logs under "
+        f"`{os.path.relpath(runner.work, ROOT)}`",
         "- outcome: " + outcome(runner),
         "",
         "Ratios are ours/theirs: below 1 is ours smaller (faster, fewer) in latencies and costs, and above 1 "
@@ -605,7 +646,7 @@ def main():
     with open(path[:-3] + ".json", "w") as out:
         json.dump({"command": command, "mode": mode, "settings": settings, "started": now.isoformat(),
                    "seconds": wall, "commit": commit, "dirty": dirty.splitlines(), "cores": os.cpu_count(),
-                   "affinity": affinity, "versions": host, "compositors": runner.compositors_note,
+                   "affinity": affinity, "versions": host, "suites": suites, "compositors": runner.compositors_note,
                    "parts": runner.raw}, out, indent=1)
     print(f"\nwrote {path} and its .json in {wall / 60:.1f} min" + (f"; not ok: {', '.join(failed)}" if failed else ""))
     return 1 if failed else 0
