@@ -49,6 +49,10 @@ void QuitOnSignals::endEventLoopOnSignal() {
     });
 }
 
+int QuitOnSignals::caught() const {
+    return pipeFds[0];
+}
+
 void QuitOnSignals::stop() {
     if (pipeFds[0] < 0)
         return;

@@ -22,6 +22,10 @@ class QuitOnSignals {
     // From now on a signal, or one caught before, ends the event loop. Needs
     // the QCoreApplication.
     void endEventLoopOnSignal();
+    // Readable once a signal has been caught, until the event loop takes it:
+    // for a wait of startup's own that nothing else would end (a question
+    // on the terminal).
+    int caught() const;
     // Back to the default handlers, before the QCoreApplication goes: a
     // signal after this ends the process at once.
     void stop();

@@ -325,6 +325,29 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertIn("Install? [y/N]", watch.stderr)
         self.assertNotIn("not a terminal", watch.stderr)
         self.assert_nothing_changed()
+        # Ctrl+C while it asks is a no, at once: the question does not wait for a line.
+        errors_path = os.path.join(self.session.root, "interrupted-watch.err")
+
+        def errors():
+            with open(errors_path) as errors_file:
+                return errors_file.read()
+
+        controller, terminal = pty.openpty()
+        try:
+            with open(errors_path, "w") as errors_file:
+                watch = subprocess.Popen([BINARY, "--watch"], env=env, stdin=terminal, stdout=subprocess.PIPE,
+                                         stderr=errors_file, text=True)
+            try:
+                wait_for(lambda: "Install? [y/N]" in errors(), PATIENCE, "the watch's question")
+                watch.send_signal(signal.SIGINT)
+                output, _ = watch.communicate(timeout=PATIENCE)
+            finally:
+                stop_process(watch)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual((watch.returncode, output), (DECLINED_STATUS, ""), errors())
+        self.assert_nothing_changed()
 
     def assert_nothing_changed(self):
         extensions = os.path.dirname(self.user_copy())
