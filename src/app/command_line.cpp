@@ -52,6 +52,10 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     parser.addOption(watch);
     parser.addOption(json);
     parser.addOption(removeGnomeExtension);
+    // Qt's own options have one dash (-reverse, -stylesheet FILE): read as
+    // clusters of short options they would be -v or -h, and the version or
+    // the help would be printed instead of the option taking effect.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Unknown arguments are not an error: the utility ignores them.
     parser.parse(QCoreApplication::arguments());
 

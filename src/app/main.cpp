@@ -17,6 +17,8 @@
 #include "platform/qt/qt_tray_hosts.h"
 #include "platform/xdg/xdg_autostart_login_item.h"
 
+#include <QSocketNotifier>
+
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -71,12 +73,17 @@ int main(int argc, char* argv[]) {
 
     QtSocketPoller poller;
     QtDialogs dialogs;
-    const auto ask = [&dialogs](const SourceQuestion& question) { return askInAlert(dialogs, question); };
+    const auto ask = [&dialogs, &quitOnSignals](const SourceQuestion& question) {
+        const auto cancelOnSignal = quitOnSignals.closeDialogOnSignal();
+        return askInAlert(dialogs, question);
+    };
     SourceChoice choice =
         chooseSource(SourceContext{session, std::cerr, poller, false, ask}, knownSources(), makeApplication);
     StartedSource* const started = std::get_if<StartedSource>(&choice);
-    if (!started)
+    if (!started) {
+        const auto closeOnSignal = gui.made() ? quitOnSignals.closeDialogOnSignal() : nullptr;
         return gui.endBeforeLoop(tellNoSource(choice, std::cerr, gui.made() ? &dialogs : nullptr));
+    }
     gui.make();
 
     SystemClock clock;

@@ -1,7 +1,9 @@
 #include "quit_on_signals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +49,23 @@ void QuitOnSignals::endEventLoopOnSignal() {
         }
         QCoreApplication::quit();
     });
+}
+
+int QuitOnSignals::caught() const {
+    return pipeFds[0];
+}
+
+std::unique_ptr<QSocketNotifier> QuitOnSignals::closeDialogOnSignal() const {
+    auto notifier = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
+    QSocketNotifier* const closer = notifier.get();
+    // The byte stays in the pipe: once is enough, and the process ends on the answer.
+    QObject::connect(closer, &QSocketNotifier::activated, closer, [closer] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            closer->setEnabled(false);
+            dialog->close();
+        }
+    });
+    return notifier;
 }
 
 void QuitOnSignals::stop() {

@@ -22,6 +22,14 @@ class QuitOnSignals {
     // From now on a signal, or one caught before, ends the event loop. Needs
     // the QCoreApplication.
     void endEventLoopOnSignal();
+    // Readable once a signal has been caught, until the event loop takes it:
+    // for a wait of startup's own that nothing else would end (a question
+    // on the terminal).
+    int caught() const;
+    // While what it returns lives, a signal caught (before or then) closes
+    // the modal dialog in front, which is its Cancel: startup's questions run
+    // before the event loop that would end on it. Needs the QApplication.
+    std::unique_ptr<QSocketNotifier> closeDialogOnSignal() const;
     // Back to the default handlers, before the QCoreApplication goes: a
     // signal after this ends the process at once.
     void stop();

@@ -15,10 +15,10 @@ bool askInAlert(Dialogs& dialogs, const SourceQuestion& question) {
            Dialogs::firstButton;
 }
 
-bool askInTerminal(int input, std::ostream& out, const SourceQuestion& question) {
+bool askInTerminal(int input, std::ostream& out, const SourceQuestion& question, int interrupt) {
     const std::string text =
         "Kestrelbay: " + question.title + "\n" + question.details + "\n" + question.accept + "? [y/N] ";
-    switch (askOnTerminal(input, out, text)) {
+    switch (askOnTerminal(input, out, text, interrupt)) {
     case TerminalAnswer::Yes:
         return true;
     case TerminalAnswer::No:

@@ -16,8 +16,9 @@ namespace kestrelbay {
 bool askInAlert(Dialogs& dialogs, const SourceQuestion& question);
 
 // The watch's way to ask: on its terminal, input; with nobody there it says
-// so on out, and the answer is no.
-bool askInTerminal(int input, std::ostream& out, const SourceQuestion& question);
+// so on out, and the answer is no. interrupt, readable, ends the question
+// with a no (see askOnTerminal).
+bool askInTerminal(int input, std::ostream& out, const SourceQuestion& question, int interrupt = -1);
 
 // Says why the choice started no source: on errors, and in an alert when
 // dialogs are given (the tray's) and the user has not just answered. The

@@ -1,5 +1,6 @@
 #include "app/terminal_question.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,13 +15,25 @@ constexpr std::size_t longestAnswer = 16;
 
 } // namespace
 
-TerminalAnswer askOnTerminal(int input, std::ostream& out, const std::string& question) {
+TerminalAnswer askOnTerminal(int input, std::ostream& out, const std::string& question, int interrupt) {
     if (!isatty(input))
         return TerminalAnswer::NoTerminal;
     out << question << std::flush;
     std::string answer;
     char c = 0;
     for (;;) {
+        pollfd waits[2] = {{input, POLLIN, 0}, {interrupt, POLLIN, 0}};
+        if (poll(waits, interrupt >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            out << '\n' << std::flush;
+            return TerminalAnswer::No;
+        }
+        // Left unread: whoever ends the process on the signal still sees it.
+        if (waits[1].revents != 0) {
+            out << '\n' << std::flush;
+            return TerminalAnswer::No;
+        }
         const ssize_t got = read(input, &c, 1);
         if (got < 0 && errno == EINTR)
             continue;

@@ -21,8 +21,9 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
     const SessionEnvironment session = SessionEnvironment::fromProcess();
 
     QtSocketPoller poller;
-    const auto ask = [](const SourceQuestion& question) {
-        return askInTerminal(STDIN_FILENO, std::cerr, question);
+    // Ctrl+C at a question is a no, and ends the watch as any no does.
+    const auto ask = [&quitOnSignals](const SourceQuestion& question) {
+        return askInTerminal(STDIN_FILENO, std::cerr, question, quitOnSignals.caught());
     };
     SourceChoice choice =
         chooseSource(SourceContext{session, std::cerr, poller, true, ask}, knownSources(), [] {});

@@ -86,5 +86,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalQuestionTest,
                                            QuestionCase{"PipeEndOfInput", false, "", NoTerminal}),
                          [](const auto& param) { return std::string(param.param.label); });
 
+// Ctrl+C at the question: the handler's pipe becomes readable. The question
+// ends with a no, even with a yes typed but not yet read (the terminal drops
+// a line on Ctrl+C anyway), and the signal's byte stays for whoever ends the
+// process on it.
+TEST(TerminalQuestion, ASignalWhileItWaitsIsANo) {
+    Terminal terminal;
+    ASSERT_GE(terminal.reader, 0);
+    ASSERT_EQ(write(terminal.controller, "y\n", 2), 2);
+    int signalled[2] = {-1, -1};
+    ASSERT_EQ(pipe(signalled), 0);
+    ASSERT_EQ(write(signalled[1], "\x02", 1), 1);
+    std::ostringstream out;
+    EXPECT_EQ(askOnTerminal(terminal.reader, out, "Install? [y/N] ", signalled[0]), TerminalAnswer::No);
+    EXPECT_EQ(out.str(), "Install? [y/N] \n");
+    char left = 0;
+    EXPECT_EQ(read(signalled[0], &left, 1), 1);
+    close(signalled[0]);
+    close(signalled[1]);
+}
+
 } // namespace
 } // namespace kestrelbay

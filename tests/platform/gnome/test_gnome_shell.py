@@ -188,15 +188,21 @@ def bus_name_of(session, pid):
 class ShellCases:
     """What every class of cases here does with the Shell and Kestrelbay's alert."""
 
+    ALERTS = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
+
+    def wait_for_alert(self, kestrelbay):
+        """Waits until Kestrelbay's alert, its only window, is on the Shell."""
+        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(self.ALERTS + ".length"),
+                 PATIENCE, "the alert")
+        self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
+        self.assertEqual(self.session.eval(self.ALERTS + ".map(w => w.get_title())"), ["Kestrelbay"])
+
     def close_alert(self, kestrelbay):
         """Waits for Kestrelbay's alert on the Shell and closes it as a user
         would, again until Kestrelbay ends: a window asked to close before
         its client is ready for that stays open."""
-        windows = "global.display.list_all_windows().filter(w => w.get_wm_class() === 'com.kestrelbay.Kestrelbay')"
-        wait_for(lambda: kestrelbay.process.poll() is not None or self.session.eval(windows + ".length"),
-                 PATIENCE, "the alert")
-        self.assertIsNone(kestrelbay.process.poll(), "Kestrelbay exited before it showed the alert")
-        self.assertEqual(self.session.eval(windows + ".map(w => w.get_title())"), ["Kestrelbay"])
+        self.wait_for_alert(kestrelbay)
+        windows = self.ALERTS
 
         def closed():
             if kestrelbay.process.poll() is not None:
@@ -304,6 +310,18 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertIn("Nothing was changed in GNOME", errors)
         self.assertNotIn("log out and log in", errors)
         self.assert_nothing_changed()
+        # Told to end while it asks, it ends at once, as if Cancel had been chosen.
+        for number in (signal.SIGTERM, signal.SIGINT):
+            kestrelbay = Kestrelbay(self.session, "wayland")
+            self.wait_for_alert(kestrelbay)
+            kestrelbay.process.send_signal(number)
+            try:
+                status = kestrelbay.wait_exit()
+            finally:
+                stop_process(kestrelbay.process)
+            self.assertEqual(status, DECLINED_STATUS, kestrelbay.stderr())
+            self.assertIn("Nothing was changed in GNOME", kestrelbay.stderr())
+            self.assert_nothing_changed()
         # A watch with nobody at a terminal asks nobody, and says how to do it.
         env = self.session.env(WAYLAND_DISPLAY=self.session.display)
         watch = subprocess.run([BINARY, "--watch"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -324,6 +342,29 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         self.assertEqual(watch.returncode, DECLINED_STATUS, watch.stderr)
         self.assertIn("Install? [y/N]", watch.stderr)
         self.assertNotIn("not a terminal", watch.stderr)
+        self.assert_nothing_changed()
+        # Ctrl+C while it asks is a no, at once: the question does not wait for a line.
+        errors_path = os.path.join(self.session.root, "interrupted-watch.err")
+
+        def errors():
+            with open(errors_path) as errors_file:
+                return errors_file.read()
+
+        controller, terminal = pty.openpty()
+        try:
+            with open(errors_path, "w") as errors_file:
+                watch = subprocess.Popen([BINARY, "--watch"], env=env, stdin=terminal, stdout=subprocess.PIPE,
+                                         stderr=errors_file, text=True)
+            try:
+                wait_for(lambda: "Install? [y/N]" in errors(), PATIENCE, "the watch's question")
+                watch.send_signal(signal.SIGINT)
+                output, _ = watch.communicate(timeout=PATIENCE)
+            finally:
+                stop_process(watch)
+        finally:
+            os.close(terminal)
+            os.close(controller)
+        self.assertEqual((watch.returncode, output), (DECLINED_STATUS, ""), errors())
         self.assert_nothing_changed()
 
     def assert_nothing_changed(self):

@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 
 #include <filesystem>
+#include <sstream>
 
 namespace kestrelbay::testing {
 namespace {
@@ -33,6 +34,12 @@ QString busNameOf(KWinSession& session, pid_t pid) {
         return !found.isEmpty();
     });
     return found;
+}
+
+// The plugin name a watch's script is loaded under: its bus name, made a file name.
+QString watchPluginOf(QString busName) {
+    return QStringLiteral("kestrelbay_watch_") +
+           busName.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
 }
 
 // A watch beside the tray instance: a KWin script of its own that goes when
@@ -65,10 +72,7 @@ TEST_F(KWinFixture, WatchBesideTheTrayShowsWhatKWinKnows) {
         },
         60s))
         << TestEnvironment::readFile(watchOptions.logFile);
-    const QString watchPlugin =
-        QStringLiteral("kestrelbay_watch_") + busNameOf(*session, watch.pid())
-                                                  .replace(QLatin1Char(':'), QLatin1Char('_'))
-                                                  .replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString watchPlugin = watchPluginOf(busNameOf(*session, watch.pid()));
     EXPECT_TRUE(session->isScriptLoaded(watchPlugin)) << watchPlugin.toStdString();
     EXPECT_TRUE(session->isScriptLoaded(QStringLiteral("kestrelbay_activations")));
 
@@ -154,6 +158,72 @@ TEST_F(KWinFixture, KeepsItsRecordWhileKWinIsGone) {
     EXPECT_EQ(occurrences(log(), "KWin left the session bus"), 1u) << log();
     EXPECT_EQ(app.stop(SIGTERM, 20s), 0) << log();
 }
+
+struct StartupEnd {
+    std::string name;
+    std::vector<std::string> arguments;
+    int signal;
+    friend void PrintTo(const StartupEnd& end, std::ostream* out) { *out << end.name; }
+};
+
+// Whether the process has a handler of its own for the signal (SigCgt in its status).
+bool catches(pid_t pid, int signalNumber) {
+    std::istringstream status(TestEnvironment::readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
+    return false;
+}
+
+class StartupSignalTest : public KWinFixture, public ::testing::WithParamInterface<StartupEnd> {};
+
+// Signalled while it starts, before it monitors: KWin is stopped, so the
+// binary gets no further than its first call to KWin (the tray's Wayland
+// connection, the watch's script load), and the signal comes once its
+// handler is there, made first thing in main. Let go on, it ends as asked:
+// status 0 and its script unloaded. That it went on to start the source
+// (and the tray to monitor) shows the script was loaded after the signal.
+TEST_P(StartupSignalTest, EndsAsAskedWhenSignalledBeforeItMonitors) {
+    const StartupEnd& end = GetParam();
+    openWayland("start", "org.example.Start");
+    ASSERT_EQ(session->activate({"start"}), "start");
+    const pid_t kwin = pid_t(session->bus().interface()->servicePid(QStringLiteral("org.kde.KWin")).value());
+    ASSERT_GT(kwin, 0);
+    // Let go on whatever the case comes to: the session is ended by pid after it.
+    struct Held {
+        pid_t pid;
+        ~Held() { kill(pid, SIGCONT); }
+    } const held{kwin};
+    ASSERT_EQ(kill(kwin, SIGSTOP), 0);
+
+    ChildProcess::Options options;
+    options.environment = plasmaWaylandEnvironment(session->clientEnvironment());
+    options.logFile = logDirectory + "/kestrelbay.log";
+    ChildProcess app = startKestrelbay(options, end.arguments);
+    const auto log = [&] { return TestEnvironment::readFile(options.logFile); };
+    ASSERT_TRUE(waitFor([&] { return catches(app.pid(), end.signal); }, 60s)) << log();
+    const bool tray = end.arguments.empty();
+    // The watch's script is named after its bus name, which it has before it asks KWin anything.
+    const QString busName = tray ? QString() : busNameOf(*session, app.pid());
+    ASSERT_TRUE(tray || !busName.isEmpty()) << log();
+    ASSERT_EQ(kill(app.pid(), end.signal), 0);
+    ASSERT_EQ(kill(kwin, SIGCONT), 0);
+
+    EXPECT_EQ(app.waitExit(60s), 0) << log();
+    if (tray)
+        EXPECT_EQ(app.output().next(20s), "Kestrelbay: Monitoring started");
+    else
+        EXPECT_THAT(log(), HasSubstr("watching application switches (KWin script)"));
+    const QString plugin = tray ? QStringLiteral("kestrelbay_activations") : watchPluginOf(busName);
+    EXPECT_FALSE(session->isScriptLoaded(plugin)) << plugin.toStdString() << " is still loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSignalTest,
+                         ::testing::Values(StartupEnd{"TrayTerminated", {}, SIGTERM},
+                                           StartupEnd{"TrayInterrupted", {}, SIGINT},
+                                           StartupEnd{"WatchTerminated", {"--watch"}, SIGTERM},
+                                           StartupEnd{"WatchInterrupted", {"--watch"}, SIGINT}),
+                         [](const auto& param) { return param.param.name; });
 
 TEST(KWinAppWithoutKWin, ExitsWithCodeTwoAndSaysWhy) {
     const std::string directory = TestEnvironment::current().makeDirectory("nokwin");
