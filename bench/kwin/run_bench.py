@@ -4,7 +4,7 @@ private session bus: latency from KWin's activation call to the printed
 line, and a 1,000-switch flood inside one KWin script run. Run by hand after
 a build:
 
-    bench/kwin/run_bench.py [--build-dir build] [--switches 200] [--write bench/kwin/RESULTS.md] [--json FILE]
+    bench/kwin/run_bench.py [--build-dir build] [--switches 200] [--write FILE] [--json FILE]
 
 The activation's moment is when KWin's call to Kestrelbay passes the bus,
 as dbus-monitor stamps it; the line's is when it is read from Kestrelbay's

@@ -7,7 +7,7 @@ times the moment it is told against the moment the process has ended. Run
 by hand after a build (sway runs as nobody, so the sway run needs root):
 
     bench/quit/run_bench.py [--build-dir build] [--desktops x11 sway kwin] [--rounds 20]
-                            [--write bench/quit/RESULTS.md] [--json FILE]
+                            [--write FILE] [--json FILE]
 
 Goal: every round ends with status 0, within a second.
 """

@@ -7,7 +7,7 @@ memory (sway). Run by hand after a build (bench/soak/run builds and installs
 first; the sway soak runs as root, sway itself as nobody):
 
     bench/soak/run_soak.py [--desktop x11|sway] [--build-dir build] [--switches 100000] [--every 10000]
-                           [--write bench/soak/RESULTS.md] [--json FILE]
+                           [--write FILE] [--json FILE]
 
 Goals: RSS within 1 MiB of its value after the first 1,000 switches, no
 growth in descriptors or X resources, every switch printed.

@@ -5,7 +5,7 @@ headless sway: latency from the focus command to the printed line, steals
 inside one sway command, a 1,000-switch flood, idle CPU. Run by hand after a
 build, as root (sway itself runs as nobody):
 
-    bench/wayland/run_bench.py [--build-dir build] [--idle-seconds 60] [--write bench/wayland/RESULTS.md]
+    bench/wayland/run_bench.py [--build-dir build] [--idle-seconds 60] [--write FILE]
                                [--json FILE]
 """
 import json

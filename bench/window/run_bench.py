@@ -8,7 +8,7 @@ between the two binaries; medians are quoted. bench/window/run builds both
 and runs this, as root (sway itself runs as nobody):
 
     bench/window/run_bench.py --baseline OLD_BINARY [--build-dir build] [--desktops x11 sway]
-                              [--runs 3] [--idle-seconds 60] [--write bench/window/RESULTS.md] [--json FILE]
+                              [--runs 3] [--idle-seconds 60] [--write FILE] [--json FILE]
 
 Goal: at most 20 ms of CPU a minute with 200 unchanged events.
 """

@@ -4,7 +4,7 @@ one run on a private Xvfb with openbox: latency from the activation request
 to the printed line, short steals caught, a 1,000-switch flood, idle CPU,
 wakeups and RSS. Run by hand after a build:
 
-    bench/x11/run_bench.py [--build-dir build] [--idle-seconds 60] [--write bench/x11/RESULTS.md] [--json FILE]
+    bench/x11/run_bench.py [--build-dir build] [--idle-seconds 60] [--write FILE] [--json FILE]
 """
 import os
 import sys
