@@ -224,7 +224,10 @@ class ShellCases:
         press = ("(() => { const w = %s; if (!w) return false;"
                  " if (global.display.focus_window !== w) { w.activate(global.get_current_time()); return false; }"
                  " const Clutter = imports.gi.Clutter;"
-                 " const keyboard = Clutter.get_default_backend().get_default_seat()"
+                 # GNOME 51 dropped Clutter's global backend for the stage's context's.
+                 " const backend = Clutter.get_default_backend ? Clutter.get_default_backend()"
+                 "     : global.stage.get_context().get_backend();"
+                 " const keyboard = backend.get_default_seat()"
                  "     .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);"
                  " const now = imports.gi.GLib.get_monotonic_time();"
                  " keyboard.notify_keyval(now, Clutter.KEY_Return, Clutter.KeyState.PRESSED);"
