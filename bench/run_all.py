@@ -437,21 +437,12 @@ def versions(compiler):
     return host
 
 
-def chroot_versions():
-    script = ("echo Debian $(cat /etc/debian_version) $(. /etc/os-release && echo $VERSION_CODENAME); "
-              "echo Qt $(dpkg-query -W -f='${Version}' qt6-base-dev); g++ --version | head -1; "
-              "sway --version; labwc --version | head -1; echo Mir $(dpkg-query -W -f='${Version}' mir-demos)")
-    done = subprocess.run(["bash", os.path.join(ROOT, "scripts", "debian"), "13", "sh", "-c", script], cwd=ROOT,
-                          capture_output=True, text=True, stdin=subprocess.DEVNULL)
-    return [line.strip() for line in done.stdout.splitlines() if line.strip()] if done.returncode == 0 else None
-
-
 # What each Debian suite's tests run on, read inside the suite itself: the host
 # for Debian 12, each chroot scripts/debian has built for the others.
 SUITE_VERSIONS = r"""
 v() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null | sed 's/^[0-9]*://; s/[-+~].*//' || true; }
 echo "Debian|$(cat /etc/debian_version) ($(. /etc/os-release && echo $VERSION_CODENAME))"
-echo "compiler, CMake|GCC $(v g++-$(g++ -dumpversion)) , CMake $(v cmake)"
+echo "compiler, CMake|GCC $(v g++-$(g++ -dumpversion)), CMake $(v cmake)"
 echo "Qt, ICU, GLib|Qt $(v qt6-base-dev), ICU $(v libicu-dev), GLib $(v libglib2.0-dev)"
 echo "X11 desktop|Xvfb $(v xvfb), openbox $(v openbox), $(for t in trayer stalonetray; do [ -n "$(v $t)" ] && echo "$t $(v $t)"; done)"
 echo "sway, KWin|sway $(v sway), KWin $(v kwin-wayland)"
@@ -546,15 +537,14 @@ def main():
     commit = git("rev-parse", "HEAD")
     host = versions(compiler_of(args.build_dir))
 
+    # Read first: entering a chroot is how the compositors part knows it can.
+    suites = suite_versions()
     # Labwc and Mir are in the Debian 13 chroot only; the quick mode keeps to the host's sway.
     chroot_ready = bool(glob.glob(os.path.join(CHROOT, "root-*")))
-    chroot = None
-    if mode == "full" and chroot_ready and (not args.only or "compositors" in args.only):
-        chroot = chroot_versions()
-    if chroot:
+    if mode == "full" and "13" in suites and (not args.only or "compositors" in args.only):
         runner.compositors_where = "chroot"
         runner.compositors_note = ("in the Debian 13 chroot (`scripts/debian 13`, build `build-debian13`): "
-                                   + "; ".join(chroot))
+                                   + "; ".join(f"{what}: {found}" for what, found in suites["13"]))
     else:
         runner.compositors_where = "host"
         why = ("quick mode" if mode == "quick" else
@@ -610,10 +600,9 @@ def main():
                 f"sampled after 1,000 and every {s['soak_every']:,}; on X11 (Xvfb, openbox, trayer) and on headless "
                 f"sway.", runner.soak)
 
-    suites = suite_versions()
     if suites:
         names = list(suites)
-        rows = [[what] + [dict(suites[n]).get(what, "?").replace(" ,", ",") for n in names]
+        rows = [[what] + [dict(suites[n]).get(what, "?") for n in names]
                 for what, _ in suites[names[0]]]
         runner.sections.append("## What each Debian suite runs\n\nVersions of the Debian packages, read inside "
                                "each suite: the host for Debian 12, the chroots `scripts/debian` has built for the "

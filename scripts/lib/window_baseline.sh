@@ -8,8 +8,9 @@ WINDOW_BASELINE_DIR=build-window-baseline
 WINDOW_BASELINE_BINARY=$WINDOW_BASELINE_DIR/src/build/bin/kestrelbay
 
 # Builds the baseline binary into $WINDOW_BASELINE_BINARY, from the checkout's
-# root, with common.sh's build_preset. Its build lives inside the extracted sources, so the sources are
-# extracted afresh only when the commit asked for is another one.
+# root, with common.sh's build_preset. Its build lives inside the extracted
+# sources, so those are extracted afresh only when the commit asked for is
+# another one.
 build_window_baseline() {
   local commit stamp=$WINDOW_BASELINE_DIR/commit
   commit=$(git rev-parse --verify "$WINDOW_BASELINE_REF^{commit}") || return 1
