@@ -105,10 +105,11 @@ class ExtensionVersions(ShellPerCase, unittest.TestCase):
         self.clients.append(Client(self.session, "beta-tool", "Beta"))
         self.session.activate("Alpha")
         second = self.start("offscreen", binary)
-        self.assertEqual(lines_when(second.output, 1, "monitoring to start"), ["Kestrelbay: Monitoring started"])
         # The Shell focuses a window as it maps it, which under load may come
-        # after the activation above, so Beta may be in front already: Alpha,
-        # then Beta, is a switch to Beta either way.
+        # after the activation above, so Beta may be in front already, and
+        # recorded as soon as monitoring starts: Alpha, then Beta, is a switch
+        # to Beta either way.
+        self.assertEqual(lines_when(second.output, 1, "monitoring to start")[0], "Kestrelbay: Monitoring started")
         self.session.activate("Alpha")
         self.session.activate("Beta")
 
