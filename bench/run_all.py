@@ -35,9 +35,11 @@ CHROOT_BUILD = "build-debian13"
 # Settings of each part per mode; a bench's own defaults are the full ones.
 MODES = {
     "quick": {"runs": 3, "switches": 200, "rounds": 30, "idle": 15, "kwin_switches": 200, "floods": 3,
-              "quit_rounds": 10, "window_runs": 3, "window_idle": 10, "repetitions": 3, "soak_switches": 10000, "soak_every": 2000},
+              "quit_rounds": 10, "window_runs": 3, "window_idle": 10, "repetitions": 3,
+              "soak_switches": 10000, "soak_every": 2000},
     "full": {"runs": 5, "switches": 200, "rounds": 50, "idle": 60, "kwin_switches": 200, "floods": 10,
-             "quit_rounds": 20, "window_runs": 3, "window_idle": 30, "repetitions": 5, "soak_switches": 100000, "soak_every": 10000},
+             "quit_rounds": 20, "window_runs": 3, "window_idle": 30, "repetitions": 5,
+             "soak_switches": 100000, "soak_every": 10000},
 }
 
 
@@ -227,7 +229,6 @@ class Runner:
         s = self.s
         argv = ["bench/wayland/compositors_bench.py", "--switches", str(s["switches"]), "--rounds", str(s["rounds"])]
         where = self.compositors_where
-        failures = []
         if where == "chroot":
             build = self.bench_build_in_chroot()
             if build:
@@ -258,7 +259,7 @@ class Runner:
     def bench_build_in_chroot(self):
         """Builds the compositors bench's programs in the chroot; a failure note, or ""."""
         argv = ["bash", os.path.join(ROOT, "scripts", "debian"), "13", "bash", "-c",
-                        ". scripts/lib/common.sh && build_preset default kestrelbay wayland_test_client toplevel_focus"]
+                ". scripts/lib/common.sh && build_preset default kestrelbay wayland_test_client toplevel_focus"]
         log_path = os.path.join(self.work, "chroot-build.log")
         print(f"[{time.strftime('%H:%M:%S')}] building in the Debian 13 chroot (log {log_path})", flush=True)
         with open(log_path, "w") as log:
@@ -419,7 +420,7 @@ def git(*argv):
 
 
 def versions(compiler):
-    host = {
+    return {
         "Debian": open("/etc/debian_version").read().strip() + " (" + capture(
             ["sh", "-c", ". /etc/os-release && echo $VERSION_CODENAME"]) + ")",
         "kernel": platform.release(),
@@ -434,7 +435,6 @@ def versions(compiler):
         "KWin": "kwin-wayland " + package("kwin-wayland"),
         "Google Benchmark": package("libbenchmark-dev"),
     }
-    return host
 
 
 # What each Debian suite's tests run on, read inside the suite itself: the host

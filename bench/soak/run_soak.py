@@ -119,7 +119,8 @@ def main():
             out.write(f"\nThe run took {elapsed:,.0f} s ({elapsed * 1000 / args.switches:.1f} ms a switch, each "
                       f"waited for on standard output).\n")
     write_json(args.json, {"settings": {"desktop": args.desktop, "switches": args.switches, "every": args.every},
-                           "label": session.label, "setup": setup, "resources_heading": session.resources_heading, "closing": closing, "samples": samples,
+                           "label": session.label, "setup": setup, "resources_heading": session.resources_heading,
+                           "closing": closing, "samples": samples,
                            "goals": [{"goal": what, "measured": value, "met": ok} for what, value, ok in verdicts],
                            "wrong": [list(w) for w in wrong[:10]], "seconds": samples[-1]["seconds"]})
     return 0 if all(ok for _, _, ok in verdicts) else 1

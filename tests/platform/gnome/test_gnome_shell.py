@@ -202,12 +202,11 @@ class ShellCases:
         would, again until Kestrelbay ends: a window asked to close before
         its client is ready for that stays open."""
         self.wait_for_alert(kestrelbay)
-        windows = self.ALERTS
 
         def closed():
             if kestrelbay.process.poll() is not None:
                 return True
-            self.session.eval(windows + ".forEach(w => w.delete(global.get_current_time())); true")
+            self.session.eval(self.ALERTS + ".forEach(w => w.delete(global.get_current_time())); true")
             return False
         wait_for(closed, PATIENCE, "Kestrelbay to end after its alert", interval=0.5)
 
