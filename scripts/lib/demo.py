@@ -10,7 +10,14 @@ import sys
 import time
 
 from kestrelbay_session import KestrelbaySession, recorded
+from line_source import LineSource
+from waiting import wait_for
 from virtual_desktop import VirtualDesktop
+
+
+def text_of(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
 
 
 def crop_window(session, window, path):
@@ -41,9 +48,23 @@ def main():
             time.sleep(pause)
             session.activate("org.example." + app)
         time.sleep(2.5)
-        # A short steal: Mail takes the focus for five milliseconds, then Editor has it back.
-        editor, mail = session.windows["org.example.Editor"], session.windows["org.example.Mail"]
-        d.xdotool("windowactivate", mail, "sleep", "0.005", "windowactivate", editor)
+        # A watch beside the tray names the process behind the steal, as a user hunting it would run one.
+        print("Starting kestrelbay --watch beside it ...", flush=True)
+        watch_log = os.path.join(out, "watch.stderr")
+        with open(watch_log, "w") as stderr:
+            watch = LineSource.run([binary, "--watch"], session.environment, stderr=stderr)
+        try:
+            wait_for(lambda: "watching" in text_of(watch_log), 15, "the watch to start")
+            session.activate("org.example.Browser")
+            watch.wait_for(lambda line: " Browser " in line, 15)
+            time.sleep(2.5)
+            # A short steal: Mail takes the focus for five milliseconds, then Browser has it back.
+            browser, mail = session.windows["org.example.Browser"], session.windows["org.example.Mail"]
+            d.xdotool("windowactivate", mail, "sleep", "0.005", "windowactivate", browser)
+            watch.wait_for(lambda line: " Browser * " in line, 15)
+        finally:
+            watch.stop()
+        watch_lines = watch.history
         time.sleep(1)
 
         print("Adding a test entry ...", flush=True)
@@ -91,6 +112,9 @@ def main():
 
     print("\nKestrelbay's own output:")
     for line in output:
+        print("  " + line)
+    print("\nThe watch's lines (kestrelbay --watch):")
+    for line in watch_lines:
         print("  " + line)
     print("\nScreenshots:")
     for name in ["tray-menu.png", "events-window.png", "export-alert.png"]:

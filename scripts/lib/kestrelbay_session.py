@@ -43,6 +43,7 @@ class KestrelbaySession:
         self.output = None
         self.windows = {}
         self.stderr_path = None
+        self.environment = None
 
     # -- lifecycle ---------------------------------------------------------
     def start(self, **env):
@@ -56,11 +57,11 @@ class KestrelbaySession:
     def _start(self, **env):
         self.desktop.start()
         self._write_demo_entries()
-        environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)
+        self.environment = self.desktop.env(LANG="en_US.UTF-8", LC_ALL="", LC_TIME="", TZ="UTC", **env)
         # Standard error goes to a file: a pipe nobody reads could fill and stall the utility.
         self.stderr_path = os.path.join(self.desktop.home, "kestrelbay.stderr")
         with open(self.stderr_path, "w") as stderr:
-            self.process = subprocess.Popen([self.binary], env=environment, stdout=subprocess.PIPE,
+            self.process = subprocess.Popen([self.binary], env=self.environment, stdout=subprocess.PIPE,
                                             stderr=stderr, text=True, bufsize=1)
         self.output = LineSource(self.process.stdout)
         self.expect_line("Kestrelbay: Monitoring started")
