@@ -4,10 +4,36 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
 namespace kestrelbay {
+namespace {
+
+// Where the README is: installed beside the binary's bin/, or, run from a
+// build tree, in the source tree it was built from.
+QString readmePath() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const QString& folder :
+         {bin.filePath(QLatin1String(KESTRELBAY_DOC_FROM_BIN)), QStringLiteral(KESTRELBAY_SOURCE_DIR)}) {
+        const QFileInfo readme(QDir(folder), QStringLiteral("README.md"));
+        if (readme.isFile())
+            return QDir::cleanPath(readme.absoluteFilePath());
+    }
+    return {};
+}
+
+QString moreText() {
+    const QString readme = readmePath();
+    if (readme.isEmpty())
+        return QStringLiteral("\nMore in Kestrelbay's README.md and its docs/ folder.\n");
+    return QStringLiteral("\nMore: %1, and the watch's lines, JSON keys and exit statuses in\n%2.\n")
+        .arg(readme, QDir(QFileInfo(readme).path()).filePath(QStringLiteral("docs/watch.md")));
+}
+
+} // namespace
 
 CommandLine answerCommandLine(int argc, char* argv[]) {
     // A short-lived core application gives the parser the program's name and
@@ -17,38 +43,30 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QLatin1String(applicationVersion));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Sits in the system tray and records every change of the active application;\n"
-        "quick switches (under 2 s, to another application) are marked with *.\n"
-        "Each recorded switch is also printed on standard output.\n"
-        "\n"
-        "With --watch it prints, instead, one line per switch until interrupted, e.g.\n"
-        "  19:31:02.123 Firefox * id=firefox-esr pid=4242 exe=/usr/lib/firefox-esr/firefox-esr\n"
-        "  cmd=firefox-esr title=\"Example Domain\"\n"
-        "and with --json the same as one JSON object per line:\n"
-        "  {\"time\":\"2026-12-15T19:31:02.123+01:00\",\"name\":\"Firefox\",\"id\":\"firefox-esr\",\n"
-        "  \"quickSwitch\":true,\"pid\":4242,\"executable\":\"/usr/lib/firefox-esr/firefox-esr\",\n"
-        "  \"commandLine\":[\"firefox-esr\"],\"title\":\"Example Domain\"}\n"
-        "Keys: time, name, id, quickSwitch, pid, executable, commandLine, flatpak, snap,\n"
-        "title; what the desktop does not tell is left out (wlroots compositors tell no\n"
-        "process). The process is shown only when the desktop knows it, and is read\n"
-        "only for your own processes."));
+    parser.setApplicationDescription(
+        QStringLiteral("Sits in the system tray and records every change of the active application;\n"
+                       "a quick switch (under 2 s, to an application with another name) is marked *.\n"
+                       "Each recorded switch is also printed on standard output.\n"
+                       "\n"
+                       "  kestrelbay                           start in the tray (the events window where\n"
+                       "                                       there is no tray)\n"
+                       "  kestrelbay --watch [--json]          print each switch with its process and\n"
+                       "                                       window title until Ctrl+C\n"
+                       "  kestrelbay --remove-gnome-extension  take Kestrelbay's GNOME Shell extension\n"
+                       "                                       out of your GNOME"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption watch(
         QStringLiteral("watch"),
-        QStringLiteral("No tray: print each application switch on standard output (time in milliseconds, "
-                       "name, id, * for a quick switch, the process and the window title where the desktop "
-                       "tells them) until Ctrl+C. Runs beside the tray instance; ends with status 1 when the "
-                       "desktop goes away."));
+        QStringLiteral("No tray: one line per application switch (time, name, id, * for a quick switch, "
+                       "and where the desktop tells them pid, executable, command line and title) until "
+                       "Ctrl+C."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With --watch: print JSON Lines, one object per switch."));
+                                  QStringLiteral("With --watch: JSON Lines, one object per switch."));
     const QCommandLineOption removeGnomeExtension(
         QStringLiteral("remove-gnome-extension"),
-        QStringLiteral("Remove what Kestrelbay added to your GNOME: its GNOME Shell extension's copy in "
-                       "~/.local/share/gnome-shell/extensions/ and its entry in GNOME's enabled-extensions "
-                       "(other extensions are left alone), say what was removed, and end. Needs no running "
-                       "GNOME; a running one stops the extension at once."));
+        QStringLiteral("Remove Kestrelbay's GNOME Shell extension from your extensions folder and from "
+                       "GNOME's enabled-extensions, say what was removed, and end."));
     parser.addOption(watch);
     parser.addOption(json);
     parser.addOption(removeGnomeExtension);
@@ -62,6 +80,7 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     CommandLine answer;
     if (parser.isSet(help)) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(moreText().toLocal8Bit().constData(), stdout);
         answer.exitCode = 0;
     } else if (parser.isSet(version)) {
         std::printf("Kestrelbay %s\n", applicationVersion);

@@ -88,7 +88,17 @@ class InstalledTree(unittest.TestCase):
         binary = os.path.join(self.root, "usr/bin/kestrelbay")
         self.assertTrue(os.access(binary, os.X_OK))
         self.assertRegex(run(binary, "--version").stdout, r"^Kestrelbay \d+\.\d+\.\d+\n$")
-        self.assertIn("--version", run(binary, "--help").stdout)
+        help_text = run(binary, "--help").stdout
+        self.assertIn("--version", help_text)
+        # The help names the documents where this install put them.
+        self.assertIn(os.path.join(self.share, "doc/kestrelbay/README.md"), help_text)
+
+    def test_documents_installed_with_their_links_whole(self):
+        documents = os.path.join(self.share, "doc/kestrelbay")
+        self.assertTrue(os.path.isfile(os.path.join(documents, "docs/watch.md")))
+        checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "test_documents.py")
+        result = subprocess.run([sys.executable, checker, "links", documents], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_desktop_entry_is_valid(self):
         entry = os.path.join(self.share, "applications", APP_ID + ".desktop")
