@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Every comparison the README quotes, in one go, on the current tree: each
+"""Every comparison docs/comparison.md quotes, in one go, on the current tree: each
 bench of bench/ is run several times with --json, and the medians (and, beside
 a peer measured in the same run, the median of the runs' ratios ours/theirs)
 go into one dated results file, with the raw figures of every run beside it.
@@ -176,7 +176,7 @@ class Runner:
             failures.append("no run")
         return got, failures
 
-    # The comparisons, in the README's order.
+    # The comparisons, in the order of docs/comparison.md.
 
     def peers(self, part, argv, ours, theirs, theirs_label, measures):
         runs, failures = self.repeated(part, argv)
