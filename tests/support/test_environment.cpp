@@ -29,8 +29,8 @@ const std::vector<Entry> desktopEntries = {
     {"org.example.Mail.desktop",
      "Name=Mail Reader\nName[de]=Postleser\nStartupWMClass=MailWindow\nExec=/bin/true\n"},
     {"ghost.desktop", "Name=Ghost Entry\nExec=/nonexistent/ghost\n"},
-    // Ours, as installed: the binary's own windows are named from it.
-    {"com.kestrelbay.Kestrelbay.desktop", "Name=Kestrelbay\nStartupWMClass=Kestrelbay\nExec=/bin/true\n"},
+    // Not ours: the binary runs as from its build folder, where no entry
+    // names its windows.
 };
 
 // Unset and empty alike mean the default, as the XDG base directories have it.
