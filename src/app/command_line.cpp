@@ -39,7 +39,7 @@ CommandLine answerCommandLine(int argc, char* argv[]) {
     // A short-lived core application gives the parser the program's name and
     // version without opening a display; the real application comes later.
     QCoreApplication core(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrelbay"));
+    QCoreApplication::setApplicationName(QLatin1String(applicationName));
     QCoreApplication::setApplicationVersion(QLatin1String(applicationVersion));
 
     QCommandLineParser parser;

@@ -17,7 +17,7 @@ void GuiApplication::make() {
     if (application_)
         return;
     application_.emplace(argc_, argv_);
-    QApplication::setApplicationName(QStringLiteral("Kestrelbay"));
+    QApplication::setApplicationName(QLatin1String(applicationName));
     QApplication::setApplicationVersion(QLatin1String(applicationVersion));
     // Our windows' Wayland app id, so that they are named from our desktop
     // entry like anyone else's (and the compositor finds our icon).

@@ -2,6 +2,7 @@
 
 #include "app/source_choice.h"
 #include "app/source_run.h"
+#include "build_info.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_socket_poller.h"
 
@@ -17,7 +18,7 @@ namespace kestrelbay {
 int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSignals& quitOnSignals) {
     // No display of Qt's own: the watch works over ssh as well, given the session's variables.
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrelbay"));
+    QCoreApplication::setApplicationName(QLatin1String(applicationName));
     const SessionEnvironment session = SessionEnvironment::fromProcess();
 
     QtSocketPoller poller;

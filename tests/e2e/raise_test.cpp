@@ -1,7 +1,8 @@
 // The real binary on each desktop, with another application's window in
 // front: when the user asks for one of its windows, through the tray or by
 // starting it again, that window comes to the front. The binary's own output
-// shows it: its window becoming active is a switch to "Kestrelbay".
+// shows it: its window becoming active is a switch to "Kestrelbay", a name it
+// knows itself, as when it runs from its build folder with no desktop entry.
 #include "build_info.h"
 #include "child_process.h"
 #include "cosmic_compositor.h"
@@ -258,6 +259,8 @@ class RaiseTest : public ::testing::TestWithParam<std::tuple<DesktopCase, Ask>> 
 
 TEST_P(RaiseTest, TheWindowAskedForComesToTheFront) {
     const auto& [desktopCase, how] = GetParam();
+    // Else the entry would name the window, whatever the binary knows.
+    ASSERT_FALSE(TestEnvironment::desktopEntryInstalled(applicationId));
     const std::string logDirectory = TestEnvironment::current().makeDirectory(desktopCase.name);
     desktop = desktopCase.start(logDirectory);
     desktop->otherInFront();

@@ -1,9 +1,11 @@
 // App ids of any bytes named through real desktop entries (GIO reading a
-// private data folder): a clean name and id always, the entry's when the id
-// names one, the id itself when nothing does.
+// private data folder) and our own, which is known without being installed:
+// a clean name and id always, the entry's when the id names one, the id
+// itself when nothing does.
 #include "fuzz_check.h"
 #include "utf8_check.h"
 
+#include "build_info.h"
 #include "platform/desktop/app_id_naming.h"
 #include "platform/desktop/safe_text.h"
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace kestrelbay;
 
@@ -42,6 +45,14 @@ const std::array<Installed, 5> installed{{
      "[Desktop Entry]\nType=Application\nName=Two\\nLines\nExec=true\n"},
     {"long-name", nullptr, nullptr, nullptr}, // written below: a name far past the cap
 }};
+
+// Every entry an id may lead to: the installed ones, and ours, which is
+// known as if installed though none is written.
+const std::vector<Installed> named = [] {
+    std::vector<Installed> entries(installed.begin(), installed.end());
+    entries.push_back({applicationId, applicationName, applicationName, nullptr});
+    return entries;
+}();
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -100,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(fuzz::isValidUtf8(*text) && fuzz::isFreeOfControls(*text));
     }
     bool known = false;
-    for (const Installed& entry : installed) {
+    for (const Installed& entry : named) {
         if (cleaned == entry.id) {
             FUZZ_CHECK(*identity.bundleIdentifier == entry.id);
             if (entry.expectedName)
@@ -112,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!known)
         FUZZ_CHECK(*identity.localizedName == cleaned && *identity.bundleIdentifier == cleaned);
     else
-        FUZZ_CHECK(std::any_of(installed.begin(), installed.end(), [&](const Installed& entry) {
+        FUZZ_CHECK(std::any_of(named.begin(), named.end(), [&](const Installed& entry) {
             return *identity.bundleIdentifier == entry.id;
         }));
     return 0;

@@ -29,9 +29,15 @@ const std::vector<Entry> desktopEntries = {
     {"org.example.Mail.desktop",
      "Name=Mail Reader\nName[de]=Postleser\nStartupWMClass=MailWindow\nExec=/bin/true\n"},
     {"ghost.desktop", "Name=Ghost Entry\nExec=/nonexistent/ghost\n"},
-    // Ours, as installed: the binary's own windows are named from it.
-    {"com.kestrelbay.Kestrelbay.desktop", "Name=Kestrelbay\nStartupWMClass=Kestrelbay\nExec=/bin/true\n"},
+    // Not ours: the binary runs as from its build folder, where no entry
+    // names its windows.
 };
+
+// Unset and empty alike mean the default, as the XDG base directories have it.
+std::string variableOr(const char* name, const std::string& fallback) {
+    const char* value = getenv(name);
+    return value && *value ? value : fallback;
+}
 
 } // namespace
 
@@ -42,6 +48,20 @@ void TestEnvironment::writeDesktopEntry(const std::string& path, const std::stri
 std::string TestEnvironment::readFile(const std::string& path) {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool TestEnvironment::desktopEntryInstalled(const std::string& id) {
+    // Where GIO looks, in its order: the user's data folder, then the system's.
+    const std::string folders = variableOr("XDG_DATA_HOME", variableOr("HOME", "") + "/.local/share") + ":" +
+                                variableOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && std::filesystem::exists(folder + "/applications/" + id + ".desktop"))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

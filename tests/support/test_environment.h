@@ -21,6 +21,9 @@ class TestEnvironment {
     std::string makeDirectory(const std::string& prefix) const;
 
     static void writeDesktopEntry(const std::string& path, const std::string& body);
+    // Whether a desktop entry of this id is in an applications folder of the
+    // XDG data folders, as programs started now would find it.
+    static bool desktopEntryInstalled(const std::string& id);
     // The whole file; empty when it cannot be read.
     static std::string readFile(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "desktop_entry_index.h"
 
+#include "build_info.h"
 #include "safe_text.h"
 
 #include <gio/gdesktopappinfo.h>
@@ -50,6 +51,13 @@ std::optional<DesktopEntry> entryOf(GAppInfo* info) {
     return entry;
 }
 
+// What data/com.kestrelbay.Kestrelbay.desktop says, for where it is not installed.
+DesktopEntry ownEntry() {
+    return DesktopEntry{applicationName, applicationId};
+}
+// The class Qt gives our X11 windows: its application name.
+constexpr std::string_view ownStartupWmClass = applicationName;
+
 } // namespace
 
 std::string_view withoutDesktopSuffix(std::string_view fileName) {
@@ -86,7 +94,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::byId(std::string_view id) const {
     const std::string fileId = std::string(id) + std::string(suffix);
     GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new(fileId.c_str()));
     if (!info)
-        return std::nullopt;
+        return id == applicationId ? std::optional(ownEntry()) : std::nullopt;
     return entryOf(G_APP_INFO(info.get()));
 }
 
@@ -122,6 +130,7 @@ void DesktopEntryIndex::rebuild() {
     idByLowerWmClass_.clear();
     idByLowerId_.clear();
     std::unique_ptr<GList, ListFree> all(g_app_info_get_all());
+    bool ownInstalled = false;
     // GIO lists entries in lookup order, so the first one claiming a key wins.
     for (GList* item = all.get(); item; item = item->next) {
         if (!G_IS_DESKTOP_APP_INFO(item->data))
@@ -130,12 +139,19 @@ void DesktopEntryIndex::rebuild() {
         std::optional<DesktopEntry> entry = entryOf(G_APP_INFO(info));
         if (!entry)
             continue;
+        ownInstalled = ownInstalled || entry->id == applicationId;
         idByLowerId_.emplace(lowercaseAscii(entry->id), entry->id);
         const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
         if (!wmClass || !*wmClass)
             continue;
         idByWmClass_.emplace(wmClass, entry->id);
         idByLowerWmClass_.emplace(lowercaseAscii(wmClass), entry->id);
+    }
+    // Last, so that no installed entry loses a key to it.
+    if (!ownInstalled) {
+        idByLowerId_.emplace(lowercaseAscii(applicationId), applicationId);
+        idByWmClass_.emplace(ownStartupWmClass, applicationId);
+        idByLowerWmClass_.emplace(lowercaseAscii(ownStartupWmClass), applicationId);
     }
     stale_ = false;
 }

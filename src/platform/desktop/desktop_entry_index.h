@@ -22,6 +22,13 @@ std::string_view withoutDesktopSuffix(std::string_view fileName);
 // no lookup by StartupWMClass or by id in another case, so those maps are built here, once, and built again
 // after GIO reports that the installed entries changed. The report arrives
 // through the GLib main context of the thread that made the index.
+//
+// Our own entry is known even where it is not installed (run from the build
+// folder, or installed under a prefix the desktop does not search): every
+// lookup finds it as if it were, with our name and StartupWMClass, so that
+// our windows are named alike on every desktop. An installed entry of our id
+// takes its place whole, and an installed entry claiming one of its keys wins
+// that key. Like any entry it names whichever window claims its id or class.
 class DesktopEntryIndex {
   public:
     DesktopEntryIndex();

@@ -1,3 +1,4 @@
+#include "build_info.h"
 #include "platform/gnome/extension_removal.h"
 #include "platform/gnome/extension_setup.h"
 #include "platform/gnome/focus_report.h"
@@ -56,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"WindowBackedClass",
                    {"window:12", "Tool", "beta-tool", "", "", pid},
                    RunningApplication{"beta-tool", "beta-tool", pid}},
+        // Ours without our entry installed: the Shell matched no entry, the
+        // window's class is our Wayland app id.
+        NamingCase{"WindowBackedOurs",
+                   {"window:7", "Kestrelbay - Focus Monitor", applicationId, "", "", pid},
+                   RunningApplication{"Kestrelbay", applicationId, pid}},
         NamingCase{"OnlyThePid",
                    {"window:3", "", "", "", "untitled", pid},
                    RunningApplication{ownProcessName(), std::nullopt, pid}},

@@ -2,7 +2,8 @@
 with another application's window in front: the window the user asks for,
 through the tray (as the AppIndicator extension gives one) or by starting
 Kestrelbay again, comes to the front. Kestrelbay's own output shows it: its
-window becoming active is a switch to "Kestrelbay".
+window becoming active is a switch to "Kestrelbay", a name it knows itself, as
+when it runs from its build folder with no desktop entry for the Shell to match.
 
 Usage: test_gnome_raise.py <kestrelbay binary> <wayland_test_client binary>"""
 
@@ -28,10 +29,11 @@ class RaiseOnGnome(ShellPerCase, unittest.TestCase):
         super().setUp()
         # Our extension, as after the login that follows Kestrelbay's first start.
         self.copy_enabled_before_the_shell_starts()
-        applications = os.path.join(self.session.dirs["data"], "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "com.kestrelbay.Kestrelbay.desktop"), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=Kestrelbay\nExec=true\n")
+        # Else the Shell would match our window to it, whatever Kestrelbay knows.
+        env = self.session.env()
+        for folder in [env["XDG_DATA_HOME"]] + env["XDG_DATA_DIRS"].split(":"):
+            self.assertFalse(os.path.exists(os.path.join(folder, "applications", "com.kestrelbay.Kestrelbay.desktop")),
+                             folder)
         self.session.start_shell()
         self.assertEqual(self.session.extension_state(UUID), 1.0)
 

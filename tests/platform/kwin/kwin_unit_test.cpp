@@ -1,5 +1,6 @@
 // The parts of the KWin source that need no KWin: naming, the script's
 // text and the file it is written to.
+#include "build_info.h"
 #include "platform/kwin/kwin_activation_source.h"
 #include "platform/kwin/kwin_script.h"
 #include "platform/kwin/kwin_window.h"
@@ -60,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"IdInAnotherCase",
                                  {"ORG.EXAMPLE.VIEWER", "", "", "", 0},
                                  {"Picture Viewer", "org.example.Viewer"}},
+                      // Ours, as Qt's Wayland platform shows it to KWin; no entry of ours is installed.
+                      NamingCase{"OurWindowWithoutOurEntry",
+                                 {applicationId, "kestrelbay", applicationId, "", 0},
+                                 {"Kestrelbay", applicationId}},
                       NamingCase{
                           "UnknownClassAsItIs", {"oddball", "odd", "", "Title", 0}, {"oddball", "oddball"}},
                       NamingCase{"UnknownDesktopFileWithoutClass",

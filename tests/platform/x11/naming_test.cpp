@@ -1,5 +1,6 @@
 // How a window's application is named: desktop entries, the fallbacks, and
 // what is left of garbage properties.
+#include "build_info.h"
 #include "child_process.h"
 #include "platform/desktop/safe_text.h"
 #include "x11_fixture.h"
@@ -71,6 +72,12 @@ const NamingCase namingCases[] = {
      with(wmClass("calcpad", "CalcPad"), [](WindowSpec& s) { s.gtkApplicationId = "org.example.Missing"; }),
      "Calc Pad", "calcpad"},
     {"EntryHiddenByGioFallsBack", wmClass("ghost", "Ghost"), "Ghost", "ghost"},
+    // What Qt gives our windows (the instance is the binary's file name), and
+    // a class that only starts like ours; no entry of ours is installed.
+    {"OurWmClassWithoutOurEntry", wmClass("kestrelbay", "Kestrelbay"), "Kestrelbay", applicationId},
+    {"OurClassUnderAnotherFileName", wmClass("kestrelbay-dev", "Kestrelbay"), "Kestrelbay", applicationId},
+    {"ClassStartingLikeOurs", wmClass("kestrelbay-helper", "KestrelbayHelper"), "KestrelbayHelper",
+     "kestrelbay-helper"},
     {"WmClassFallback", wmClass("unlisted", "Unlisted"), "Unlisted", "unlisted"},
     {"InstanceOnlyTakesProcessName",
      with(wmClass("onlyinstance", ""), [](WindowSpec& s) { s.pid = sleeperPid; }), "sleep", "onlyinstance"},
