@@ -155,6 +155,17 @@ class GnomeShellSession:
             raise RuntimeError("Eval failed: " + value)
         return json.loads(value) if value else None
 
+    def screenshot_area(self, area, path):
+        """The Shell's own screenshot of area [x, y, width, height] of the
+        stage, as a PNG file at path (org.gnome.Shell.Screenshot answers
+        other programs only in --unsafe-mode, which start_shell uses)."""
+        reply = self.gdbus("call", "--session", "--dest", "org.gnome.Shell.Screenshot", "--object-path",
+                           "/org/gnome/Shell/Screenshot", "--method", "org.gnome.Shell.Screenshot.ScreenshotArea",
+                           *[str(int(value)) for value in area], "false", path)
+        if not reply.startswith("(true,"):
+            raise RuntimeError("the Shell took no screenshot: " + reply)
+        return path
+
     def shell_major(self):
         reply = self.call_shell("org.freedesktop.DBus.Properties", "Get", "org.gnome.Shell", "ShellVersion")
         return int(reply.split("'")[1].split(".")[0])

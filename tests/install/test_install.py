@@ -119,6 +119,19 @@ class InstalledTree(unittest.TestCase):
             described = run("file", png).stdout
             self.assertIn(f"PNG image data, {size} x {size}", described)
 
+    def test_each_svg_is_known_as_svg_by_its_content(self):
+        """gdk-pixbuf, which draws icons for GTK and GNOME Shell, picks its
+        loader by the file's first bytes (shared-mime-info's magic: <svg in
+        the first 256), and draws nothing for a file that looks like plain
+        XML there."""
+        from gi.repository import Gio
+        svgs = glob.glob(os.path.join(self.share, "**", "*.svg"), recursive=True)
+        self.assertTrue(any(path.endswith("-symbolic.svg") for path in svgs), svgs)
+        for path in svgs:
+            with open(path, "rb") as file:
+                kind, _ = Gio.content_type_guess(None, file.read())
+            self.assertEqual(kind, "image/svg+xml", path)
+
     def test_both_gnome_shell_extension_formats(self):
         for folder, (versions, entry_point) in extension_folders().items():
             with open(os.path.join(self.share, folder, "metadata.json")) as file:

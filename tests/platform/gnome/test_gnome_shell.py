@@ -10,6 +10,7 @@ Kestrelbay runs. Kestrelbay has a tray (a StatusNotifier host) until the
 last cases, which take the host away: there our extension shows Kestrelbay's
 item in the top bar."""
 
+import collections
 import csv
 import json
 import os
@@ -23,6 +24,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
 from gnome_shell_session import PATIENCE, GnomeShellSession  # noqa: E402
 from line_source import LineSource  # noqa: E402
+from png_image import PngImage  # noqa: E402
 from processes import stop_process  # noqa: E402
 from virtual_desktop import VirtualDesktop  # noqa: E402
 from waiting import wait_for  # noqa: E402
@@ -53,6 +55,24 @@ ITEM_SHOWN = ITEM + " !== undefined"
 ITEM_ROWS = ("(() => { const item = %s; if (!item) return null; return item.menu._getMenuItems().map(i =>"
              " i.has_style_class_name('popup-separator-menu-item') ? '-' : [i.label.text, i.reactive,"
              " i._ornament === 2]); })()" % ITEM)
+# The Shell's own status button beside it (quick settings, GNOME 43 and later).
+SHELLS_OWN = "Main.panel.statusArea.quickSettings"
+# [x, y, width, height] of a panel button on the stage, in whole pixels.
+AREA = ("(() => { const button = %s; const [x, y] = button.get_transformed_position();"
+        " const [width, height] = button.get_transformed_size(); return [x, y, width, height].map(Math.round); })()")
+# Once both buttons are on the screen and our St.Icon holds its image: St
+# puts the image in the icon's texture actor once it has loaded, and never
+# when no loader can read the file.
+ICON_DRAWN = ("(() => { const item = %s, own = %s; if (!item || !item.is_mapped() || !own.is_mapped()) return false;"
+              " const content = item.first_child.first_child && item.first_child.first_child.content;"
+              " if (!content) return false; const [known, width, height] = content.get_preferred_size();"
+              " return known && width > 0 && height > 0; })()" % (ITEM, SHELLS_OWN))
+# The panel's text colour, in which the Shell draws a symbolic icon.
+ICON_COLOUR = ("(() => { const c = %s.first_child.get_theme_node().get_foreground_color();"
+               " return [c.red, c.green, c.blue]; })()" % ITEM)
+# A pixel counts as drawn when it is this much lighter (0-255) than the bar:
+# a glyph's pixel at least a third covered in the text colour.
+CLEARLY_BRIGHTER = 80
 AUTOSTART_ENTRY = os.path.join("autostart", "com.kestrelbay.Kestrelbay.desktop")
 FOCUS_WATCH = "com.kestrelbay.Kestrelbay.FocusWatch"
 # What the Shell broadcasts after its reports, to tell when all of them have arrived.
@@ -65,6 +85,22 @@ def item_rows(count, launch_at_login=False):
             "-", ["Show Events & Stats", True, False], ["Test Focus Detection", True, False],
             ["Export Events to CSV", True, False], "-", ["About Kestrelbay", True, False], "-",
             ["Launch at Login", True, launch_at_login], "-", ["Quit Kestrelbay", True, False]]
+
+
+def luminance(pixel):
+    return 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2]
+
+
+def drawn_pixels(path):
+    """The pixels of a screenshot of a panel button clearly brighter than the
+    bar behind them (the colour most of the button's area has), and how many
+    of them are fully lit: within a few steps of the brightest."""
+    pixels = list(PngImage.read(path).pixels())
+    background = luminance(collections.Counter(pixels).most_common(1)[0][0])
+    drawn = [pixel for pixel in pixels if luminance(pixel) > background + CLEARLY_BRIGHTER]
+    brightest = max(drawn, key=luminance, default=None)
+    full = [pixel for pixel in drawn if luminance(pixel) >= luminance(brightest) - 24]
+    return drawn, full, brightest
 
 
 def lines_when(output, count, what):
@@ -550,6 +586,11 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         focused = self.session.focused_title()
         for client in sorted(self.clients, key=lambda client: focused in client.titles):
             client.stop()
+            # Gone from the Shell too before the next goes: under load the
+            # Shell could otherwise still hand the focus to a window of a
+            # client already stopped, and Kestrelbay record it.
+            wait_for(lambda: not set(client.titles) & set(self.session.window_titles()), PATIENCE,
+                     "the windows %r to go" % (client.titles,))
         self.clients.clear()
         self.session.stop_shell()
         wait_for(lambda: "left the session bus" in self.kestrelbay.stderr(), PATIENCE, "the message about the Shell")
@@ -647,6 +688,46 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
                                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetNameOwner", name)
         return reply.split("'")[1]
 
+    def assert_item_drawn_like_the_shells_own(self):
+        """Our button on the screen, beside the Shell's own status button: the
+        binoculars in the panel's text colour, about as much of them lit as
+        of the Shell's own icons, and as crisp."""
+        try:
+            wait_for(lambda: self.session.eval(ICON_DRAWN), PATIENCE, "the item's icon to be loaded and shown")
+            loaded = True
+        except TimeoutError:
+            loaded = False  # the screenshots below say what is on the screen
+        folder = os.environ.get("KESTRELBAY_TEST_SCREENSHOTS") or self.session.root
+        counts = {}
+        for name, button in (("kestrelbay", ITEM), ("shell", SHELLS_OWN)):
+            area = self.session.eval(AREA % button)
+            self.assertEqual(area[1], 0, "%s: on the top bar" % name)
+            self.assertGreater(area[2] * area[3], 0, "%s: allocated" % name)
+            path = self.session.screenshot_area(area, os.path.join(folder, "panel-button-%s.png" % name))
+            counts[name] = drawn_pixels(path)
+        (ours, ours_full, brightest), (theirs, theirs_full, _) = counts["kestrelbay"], counts["shell"]
+        said = ("our item: %d pixels drawn (%d fully lit), the Shell's own status button: %d (%d); screenshots in %s"
+                % (len(ours), len(ours_full), len(theirs), len(theirs_full), folder))
+        print("\nGNOME Shell %d: %s" % (self.session.shell_major(), said), file=sys.stderr)
+        if not loaded:
+            with open(self.session.shell_log.name, errors="replace") as log:
+                lines = log.read().splitlines()
+            complaints = [line for index, line in enumerate(lines) if "pixbuf" in line or
+                          (index > 0 and "pixbuf" in lines[index - 1])]
+            self.fail("St never loaded the icon; %s; the Shell said: %s" % (said, "\n".join(complaints) or "nothing"))
+        self.assertGreater(len(theirs), 0, said)
+        # The binoculars fill about half their 16 px square, lenses open; the
+        # Shell's own button holds one to three icons.
+        self.assertGreaterEqual(len(ours), len(theirs) / 4, said)
+        self.assertLessEqual(len(ours), len(theirs) * 2, said)
+        # In the panel's text colour: its fully covered pixels are that colour.
+        colour = self.session.eval(ICON_COLOUR)
+        for channel, wanted in zip(brightest, colour):
+            self.assertLessEqual(abs(channel - wanted), 16, "brightest pixel %r, text colour %r; %s"
+                                 % (brightest, colour, said))
+        # Crisp, not smeared: as large a share of its pixels fully lit as the Shell's own has.
+        self.assertGreaterEqual(len(ours_full) / len(ours), len(theirs_full) / len(theirs) - 0.2, said)
+
     def test_8_without_a_tray_the_item_carries_the_menu(self):
         # No StatusNotifier host from here on, and no XEmbed tray: Qt's tray icon has nowhere to go.
         stop_process(self.panel.process)
@@ -662,6 +743,7 @@ class GnomeShellSessions(ShellCases, unittest.TestCase):
         icon = self.session.eval(ITEM + ".first_child.gicon.get_file().get_path()")
         self.assertEqual(icon, os.path.join(self.user_copy(), "kestrelbay-symbolic.svg"))
         self.assertEqual(self.session.eval(ITEM + ".accessible_name"), "Kestrelbay")
+        self.assert_item_drawn_like_the_shells_own()
 
         # Only the Shell may read the menu or click in it, and only Kestrelbay may ask for an item.
         kestrelbay_name = bus_name_of(self.session, kestrelbay.process.pid)
