@@ -42,19 +42,24 @@ VALUED = {"--test-dir", "-j", "--parallel", "-C", "--build-config", "--repeat", 
           "--stop-time", "-O", "--output-log", "--output-junit", "-I", "--tests-information"}
 
 
-def code_texts(markdown):
-    """(line number, text) of every fenced block's lines and every inline code span."""
-    texts = []
-    fenced = False
-    prose = []
+# An inline code span: a run of backticks, its text, the same run again.
+CODE_SPAN = r"(`+)(.+?)\1"
+
+
+def fenced_and_prose(markdown):
+    """(line number, line) of the lines inside fenced blocks, and of those outside them."""
+    fenced_lines, prose, fenced = [], [], False
     for number, line in enumerate(markdown.splitlines(), 1):
         if line.lstrip().startswith("```"):
             fenced = not fenced
             continue
-        if fenced:
-            texts.append((number, line))
-        else:
-            prose.append((number, line))
+        (fenced_lines if fenced else prose).append((number, line))
+    return fenced_lines, prose
+
+
+def code_texts(markdown):
+    """(line number, text) of every fenced block's lines and every inline code span."""
+    texts, prose = fenced_and_prose(markdown)
     # A code span may run over a line break, so the prose is joined first,
     # with each character's line remembered.
     joined = ""
@@ -62,7 +67,7 @@ def code_texts(markdown):
     for number, line in prose:
         joined += line + "\n"
         line_of.extend([number] * (len(line) + 1))
-    for span in re.finditer(r"(`+)(.+?)\1", joined, re.S):
+    for span in re.finditer(CODE_SPAN, joined, re.S):
         texts.append((line_of[span.start()], span.group(2).replace("\n", " ").strip()))
     return sorted(texts, key=lambda text: text[0])
 
@@ -161,15 +166,10 @@ def check_selections(root, ctest, build_dir, known, found):
 
 def prose_lines(markdown, blank_code=True):
     """(line number, line) outside fenced blocks; inline code spans blanked out unless told."""
-    found, fenced = [], False
-    for number, line in enumerate(markdown.splitlines(), 1):
-        if line.lstrip().startswith("```"):
-            fenced = not fenced
-            continue
-        if not fenced:
-            found.append((number, re.sub(r"(`+).+?\1", lambda span: " " * len(span.group(0)), line)
-                          if blank_code else line))
-    return found
+    _, prose = fenced_and_prose(markdown)
+    if not blank_code:
+        return prose
+    return [(number, re.sub(CODE_SPAN, lambda span: " " * len(span.group(0)), line)) for number, line in prose]
 
 
 def anchor(heading):

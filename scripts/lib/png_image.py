@@ -53,10 +53,6 @@ class PngImage:
             previous = line
         return cls(width, height, rows)
 
-    def pixel(self, x, y):
-        """(r, g, b, a) at column x, row y."""
-        return self._rows[y][x]
-
     def pixels(self):
         """Every (r, g, b, a), row after row."""
         for row in self._rows:
