@@ -2,14 +2,17 @@
 // what is left of garbage properties.
 #include "build_info.h"
 #include "child_process.h"
+#include "platform/desktop/process_name.h"
 #include "platform/desktop/safe_text.h"
 #include "x11_fixture.h"
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kestrelbay::testing {
 namespace {
@@ -167,6 +170,12 @@ TEST_P(NamingTest, NamesTheApplicationOfTheActivatedWindow) {
     const NamingCase& c = GetParam();
     setenv("LANG", c.lang, 1);
     ChildProcess sleeper({"sleep", "60"}, {});
+    // posix_spawn returns once the child's exec has begun, a moment before
+    // the kernel gives it its new name.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (processName(static_cast<std::uint32_t>(sleeper.pid())) != "sleep" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     WindowSpec spec = c.spec;
     if (spec.pid == sleeperPid)
         spec.pid = static_cast<std::uint32_t>(sleeper.pid());

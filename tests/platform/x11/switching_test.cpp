@@ -39,6 +39,10 @@ TEST_F(SwitchingTest, NoActiveWindowThenTheSameApplicationIsNoActivation) {
     const xcb_window_t alone = map(app("Alone"));
     client->activate(alone);
     ASSERT_TRUE(waitActive(alone));
+    // openbox may focus a new window before the watcher selects its focus
+    // events; then only _NET_ACTIVE_WINDOW tells, and it must be read before
+    // the focus leaves.
+    ASSERT_TRUE(waitForRecords(1));
     ASSERT_TRUE(client->syncWithWindowManager());
     client->iconify(alone);
     ASSERT_TRUE(waitActive(XCB_WINDOW_NONE));
@@ -50,9 +54,7 @@ TEST_F(SwitchingTest, NoActiveWindowThenTheSameApplicationIsNoActivation) {
 
 TEST_F(SwitchingTest, TheApplicationInFrontAtStartIsNoActivation) {
     const xcb_window_t front = map(app("Front"));
-    client->activate(front);
-    ASSERT_TRUE(waitActive(front));
-    ASSERT_TRUE(client->syncWithWindowManager()); // openbox has published it too
+    ASSERT_TRUE(frontBeforeWatching(front));
     connectSource();
     client->activate(map(app("Other")));
     ASSERT_TRUE(waitForRecords(1));
@@ -81,9 +83,7 @@ TEST_P(StealTest, EveryStealIsRecordedInOrder) {
     constexpr int rounds = 10;
     const xcb_window_t victim = map(app("Victim"));
     const xcb_window_t thief = map(app("Thief"));
-    client->activate(thief);
-    ASSERT_TRUE(waitActive(thief));
-    ASSERT_TRUE(client->syncWithWindowManager()); // every focus event so far is in the log
+    ASSERT_TRUE(frontBeforeWatching(thief));
     connectSource();
     const std::size_t start = client->focusLog().size();
     for (int round = 0; round < rounds; ++round) {
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, StealTest,
 
 TEST_F(SwitchingTest, EverySwitchOfAFloodIsRecordedAndTheStoreStaysFull) {
     const std::array<xcb_window_t, 3> windows = {map(app("North")), map(app("East")), map(app("West"))};
-    ASSERT_TRUE(client->syncWithWindowManager()); // every focus event so far is in the log
+    ASSERT_TRUE(frontBeforeWatching(windows[2]));
     connectSource();
     SystemClock clock;
     IcuDateFormatting dates("en_US", "UTC");

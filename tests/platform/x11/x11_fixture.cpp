@@ -87,6 +87,13 @@ bool X11Test::pumpUntil(const std::function<bool()>& done, std::chrono::millisec
     g_source_unref(readable);
     if (!state.timedOut)
         g_source_remove(timer);
+    // A real watcher reads its socket while the test goes on; this one reads
+    // it only inside a pump, and a condition already true leaves it behind
+    // (its focus selection on a new window late, the property changes of
+    // several switches read once). The condition's round trips have made the
+    // server flush what it had for the watcher too, so one read catches up.
+    if (finished && !state.lost)
+        state.lost = !source->dispatch();
     connectionLost = connectionLost || state.lost;
     // A loop left on a timeout or a lost connection asks once more, now that
     // connectionLost is up to date.
@@ -112,6 +119,13 @@ bool X11Test::waitActive(xcb_window_t window) {
     return pumpUntil([&] { return client->isActive(window); });
 }
 
+bool X11Test::frontBeforeWatching(xcb_window_t window) {
+    client->activate(window);
+    return client->waitUntil([&] { return client->isActive(window) && client->activeWindow() == window; },
+                             std::chrono::seconds(10)) &&
+           client->syncWithWindowManager(); // every focus event so far is in the log
+}
+
 void X11Test::settleWith(const std::string& sentinelName) {
     const xcb_window_t sentinel = map(app(sentinelName));
     client->activate(sentinel);
@@ -131,6 +145,9 @@ WindowSpec X11Test::app(const std::string& name) {
 
 std::vector<std::string> X11Test::focusHistory(const std::map<xcb_window_t, std::string>& names,
                                                std::size_t from) const {
+    // A condition's round trips read focus events into xcb's queue that
+    // nothing has handled yet; they belong to what happened.
+    client->drainEvents();
     std::vector<std::string> history;
     const std::vector<xcb_window_t>& log = client->focusLog();
     for (std::size_t i = from; i < log.size(); ++i) {

@@ -38,6 +38,11 @@ class X11Test : public ::testing::Test {
     // as the app's event loop would.
     xcb_window_t map(const WindowSpec& spec);
     bool waitActive(xcb_window_t window);
+    // Puts `window` in front before the watcher connects. openbox can publish
+    // a switch of a moment ago in _NET_ACTIVE_WINDOW even past a sync; a
+    // watcher that read the older value first would record that switch as a
+    // new one. So this waits for the property as well as the server's focus.
+    bool frontBeforeWatching(xcb_window_t window);
     // Activates a window of an application nothing else uses and waits for
     // it: everything the watcher was sent before has been handled then.
     void settleWith(const std::string& sentinelName);
