@@ -91,9 +91,23 @@ class KestrelbaySession:
         return text
 
     def drain_lines(self, settle=0.5):
-        """Lines printed so far, after a short quiet spell."""
+        """Lines printed so far, after a short quiet spell: for the demo, which
+        shows what a user would see a moment later. Tests wait on what they
+        expect with recorded_when()."""
         time.sleep(settle)
         return self.output.lines()
+
+    def recorded_when(self, done, timeout=10):
+        """The activations printed so far, as recorded() lists them, once
+        `done` holds for them; at the timeout, what there is, for the caller's
+        assertion to show."""
+        deadline = time.monotonic() + timeout
+        while True:
+            events = recorded(self.output.lines())
+            left = deadline - time.monotonic()
+            if done(events) or left <= 0:
+                return events
+            self.output.wait_for(lambda line: True, left)  # the next line, or the timeout
 
     # -- demo applications ---------------------------------------------------
     def open_demo_app(self, desktop_id, colour="3b6ea5", x=80, y=80):
@@ -118,6 +132,8 @@ class KestrelbaySession:
     def choose(self, title):
         self.open_menu_and_walk_to(title)
         self.press_return()
+        # Closed is chosen: the next right click opens a new menu, not this one's end.
+        self.desktop.wait_for(lambda: self.closed(self._menu), 10, "the menu to close")
 
     def open_menu_and_walk_to(self, title):
         """Opens the tray menu and moves its highlight to `title`."""
@@ -138,7 +154,6 @@ class KestrelbaySession:
         the alert that reports the outcome."""
         self.choose("Export Events to CSV")
         self.focused(self.window_named("Export Focus Events"))
-        time.sleep(0.5)
         self.key("ctrl+a")
         self.type_text(path)
         self.key("Return")
@@ -157,6 +172,11 @@ class KestrelbaySession:
             return self.desktop.xdotool("getwindowfocus", check=False) == str(window)
         self.desktop.wait_for(has_focus, timeout, f"window {window} to take the focus")
         return window
+
+    def closed(self, window):
+        """Whether `window` is unmapped or gone."""
+        result = self.desktop.run(["xwininfo", "-id", window], check=False)
+        return result.returncode != 0 or "IsUnMapped" in result.stdout
 
     def alert(self, timeout=10):
         """The id of an alert on screen (titled like the tray icon's window, but larger)."""

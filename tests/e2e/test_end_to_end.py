@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from kestrelbay_session import APP_ID, KestrelbaySession, recorded  # noqa: E402
+from waiting import within  # noqa: E402
 
 BINARY = DEMO_WINDOW = None
 TIME = r"\d{1,2}:\d{2}:\d{2}\u202f[AP]M"
@@ -58,21 +59,23 @@ class EndToEnd(unittest.TestCase):
         s.open_demo_app("org.example.Editor", "3b6ea5", 60, 80)
         s.open_demo_app("org.example.Browser", "a53b3b", 200, 160)
         s.open_demo_app("org.example.Mail", "3ba55a", 340, 240)
+        # The gaps are the scenario: what is a quick switch and what is not.
         for step in [(2.5, "Editor"), (2.5, "Browser"), (0.3, "Mail"), (2.5, "Editor"), (0.4, "Browser"),
                      (2.5, "Editor")]:
             time.sleep(step[0])
             s.activate("org.example." + step[1])
-        tail = recorded(s.drain_lines())[-6:]
-        self.assertEqual(tail, [("Editor", False), ("Browser", False), ("Mail", True), ("Editor", False),
-                                ("Browser", True), ("Editor", False)])
+        expected = [("Editor", False), ("Browser", False), ("Mail", True), ("Editor", False), ("Browser", True),
+                    ("Editor", False)]
+        tail = s.recorded_when(lambda events: events[-6:] == expected)[-6:]
+        self.assertEqual(tail, expected)
 
     def test_2_export_through_the_menu_and_save_dialog(self):
         s = self.session
-        expected = recorded(s.drain_lines())
+        expected = recorded(s.output.lines())
         target = os.path.join(self.env["HOME"], "exported events.csv")
-        s.export_through_menu(target)
-        time.sleep(0.3)
+        alert = s.export_through_menu(target)
         s.key("Escape")  # closes the success alert with its "Close" button
+        s.desktop.wait_for(lambda: s.closed(alert), 10, "the success alert to close on Escape")
         with open(target, encoding="utf-8", newline="") as f:
             header, rows = parse_csv(f.read())
         self.assertEqual(header, "Timestamp,App Name,Bundle ID,Quick Switch")
@@ -89,17 +92,18 @@ class EndToEnd(unittest.TestCase):
         s = self.session
         s.choose("Show Events & Stats")
         window = s.window_named("Kestrelbay - Focus Monitor")
-        time.sleep(1.5)  # the first refresh comes after one second
-        s.desktop.xdotool("mousemove", "--window", window, "200", "150", "click", "1")
-        text = ""
-        for _ in range(5):
+        seen = {}
+
+        def report_of_every_event():
+            # The window refreshes once a second; its own activation is one of the events.
+            s.desktop.xdotool("mousemove", "--window", window, "200", "150", "click", "1")
             s.key("ctrl+a", "ctrl+c")
-            text = s.desktop.run(["xclip", "-o", "-selection", "clipboard"], check=False).stdout
-            if text.startswith("STATISTICS"):
-                break
-            time.sleep(0.3)
-        events = recorded(s.drain_lines())
-        self.assert_report(text, events)
+            seen["text"] = s.desktop.run(["xclip", "-o", "-selection", "clipboard"], check=False).stdout
+            seen["events"] = recorded(s.output.lines())
+            return seen["text"].startswith(f"STATISTICS\nTotal Events: {len(seen['events'])} ")
+
+        within(report_of_every_event, 15, interval=0.3)
+        self.assert_report(seen["text"], seen["events"])
 
     def assert_report(self, text, events):
         counts = collections.Counter(name for name, _ in events)
@@ -125,7 +129,6 @@ class EndToEnd(unittest.TestCase):
         s.choose("Launch at Login")
         s.desktop.wait_for(lambda: os.path.exists(entry), 10, "the autostart entry")
         subprocess.run(["desktop-file-validate", entry], check=True)
-        time.sleep(0.5)
         s.choose("Launch at Login")
         s.desktop.wait_for(lambda: not os.path.exists(entry), 10, "the autostart entry to go")
 
