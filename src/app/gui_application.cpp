@@ -1,5 +1,6 @@
 #include "app/gui_application.h"
 
+#include "app/teardown_deadline.h"
 #include "build_info.h"
 #include "menubar/app_icon.h"
 
@@ -31,19 +32,26 @@ int GuiApplication::endBeforeLoop(int status) {
 }
 
 int GuiApplication::endAfterLoop(int status) {
-    if (!application_ || !teardownMayHang())
+    if (!application_)
         return status;
     // Everything of ours is tidied up by now (a KWin script unloaded, the
     // bus name given back); what is left is Qt's own, and the system frees it.
     std::cout << std::flush;
     std::cerr << std::flush;
-    std::_Exit(status);
+    if (teardownOftenHangs())
+        std::_Exit(status);
+    // Later versions hang too, rarely: Qt 6.8's was seen to after a dialog on
+    // a loaded machine. Its teardown gets a deadline, which it meets in
+    // milliseconds when it does not hang.
+    armTeardownDeadline(status, std::chrono::seconds(5));
+    return status;
 }
 
-bool GuiApplication::teardownMayHang() {
-    // Qt 6.4's Wayland platform can hang in its teardown (seen about one exit
-    // in ten after a dialog, and at Quit): its event thread waits for a read
-    // the main thread never makes. Later versions have not been seen to.
+bool GuiApplication::teardownOftenHangs() {
+    // Qt's Wayland platform can hang in its teardown: its event thread waits
+    // in wl_display_read_events() for a read the main thread never makes, and
+    // the main thread waits for the event thread. Qt 6.4 does so about one
+    // exit in ten after a dialog, and at Quit.
     return QLibraryInfo::version() < QVersionNumber(6, 5) &&
            QGuiApplication::platformName() == QLatin1String("wayland");
 }

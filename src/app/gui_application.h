@@ -28,7 +28,7 @@ class GuiApplication {
     int endAfterLoop(int status);
 
   private:
-    static bool teardownMayHang();
+    static bool teardownOftenHangs();
 
     int& argc_;
     char** argv_;
