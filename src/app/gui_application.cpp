@@ -35,14 +35,14 @@ int GuiApplication::endAfterLoop(int status) {
     if (!application_)
         return status;
     // Everything of ours is tidied up by now (a KWin script unloaded, the
-    // bus name given back); what is left is Qt's own, and the system frees it.
+    // bus name given back); what is left is Qt's own.
     std::cout << std::flush;
     std::cerr << std::flush;
+    // Where its teardown often hangs, the system frees what Qt holds.
     if (teardownOftenHangs())
         std::_Exit(status);
     // Later versions hang too, rarely: Qt 6.8's was seen to after a dialog on
-    // a loaded machine. Its teardown gets a deadline, which it meets in
-    // milliseconds when it does not hang.
+    // a loaded machine. So the teardown gets a deadline.
     armTeardownDeadline(status, std::chrono::seconds(5));
     return status;
 }
