@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace kestrelbay::testing {
 namespace {
@@ -172,10 +171,9 @@ TEST_P(NamingTest, NamesTheApplicationOfTheActivatedWindow) {
     ChildProcess sleeper({"sleep", "60"}, {});
     // posix_spawn returns once the child's exec has begun, a moment before
     // the kernel gives it its new name.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (processName(static_cast<std::uint32_t>(sleeper.pid())) != "sleep" &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(
+        client->waitUntil([&] { return processName(static_cast<std::uint32_t>(sleeper.pid())) == "sleep"; },
+                          std::chrono::seconds(10)));
     WindowSpec spec = c.spec;
     if (spec.pid == sleeperPid)
         spec.pid = static_cast<std::uint32_t>(sleeper.pid());
