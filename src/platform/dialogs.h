@@ -1,40 +1,40 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <optional>
-
-class QSystemTrayIcon;
+#include <string>
+#include <vector>
 
 namespace kestrelbay {
 
 // Alert styles, numbered as the macOS alert styles they stand for.
 enum class AlertStyle { Warning = 0, Informational = 1, Critical = 2 };
 
+// Texts are UTF-8.
 struct Alert {
-    QString messageText;
-    QString informativeText;
+    std::string messageText;
+    std::string informativeText;
     AlertStyle style = AlertStyle::Informational;
-    QStringList buttons; // in the order they were added; the first is the default
+    std::vector<std::string> buttons; // in the order they were added; the first is the default
 };
 
 // Something the user is told that needs no answer.
 struct Notice {
-    QString headline;
-    QString details;
+    std::string headline;
+    std::string details;
     AlertStyle style = AlertStyle::Informational;
 };
 
 struct SavePanelRequest {
-    QString title;
-    QString proposedName;
-    QString nameFilter; // e.g. "CSV files (*.csv)"
+    std::string title;
+    std::string proposedName;
+    std::string nameFilter;    // e.g. "CSV files (*.csv)"
+    std::string defaultSuffix; // added to a name the user typed without one, e.g. "csv"
 };
 
 struct SavePanelResult {
     bool confirmed = false;
-    std::optional<QString> path; // absent when the user confirmed without a location
+    std::optional<std::filesystem::path> path; // absent when the user confirmed without a location
 };
 
 // Modal dialogs, application-wide, run on the main thread.
@@ -48,14 +48,16 @@ class Dialogs {
     Dialogs& operator=(const Dialogs&) = delete;
     virtual ~Dialogs() = default;
 
-    // Shows an alert and returns which button closed it.
+    // Shows an alert with the given buttons (never none) and returns which
+    // one closed it. Closing it without a button (Escape, the title bar)
+    // counts as its last button, the one that does nothing more.
     virtual int runAlert(const Alert& alert) = 0;
     // Asks where to save a file.
     virtual SavePanelResult runSavePanel(const SavePanelRequest& request) = 0;
-    // Tells without waiting: as a message of the tray icon, when given and
-    // its tray shows messages, or else in one notice window that the next
-    // notice updates in place.
-    virtual void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) = 0;
+    // Tells without waiting, in one notice window that the next notice
+    // updates in place: closing it would move the focus, and that would be
+    // recorded as a switch the user never made. Not modal.
+    virtual void showNotice(const Notice& notice) = 0;
 };
 
 } // namespace kestrelbay

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <filesystem>
 
 namespace kestrelbay {
 
@@ -13,7 +13,7 @@ class FileOpener {
     virtual ~FileOpener() = default;
 
     // The result is not reported: a file that cannot be opened is left alone.
-    virtual void openFile(const QString& path) = 0;
+    virtual void openFile(const std::filesystem::path& path) = 0;
 };
 
 } // namespace kestrelbay

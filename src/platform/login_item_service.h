@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
+#include <string>
 
 namespace kestrelbay {
 
@@ -19,9 +18,9 @@ class LoginItemService {
 
     // Read afresh on every call; never fails.
     virtual LoginItemStatus status() const = 0;
-    // Each returns the system's description of a failure, or nothing on success.
-    virtual std::optional<QString> registerItem() = 0;
-    virtual std::optional<QString> unregisterItem() = 0;
+    // Each returns the system's description of a failure (UTF-8), or nothing on success.
+    virtual std::optional<std::string> registerItem() = 0;
+    virtual std::optional<std::string> unregisterItem() = 0;
 };
 
 } // namespace kestrelbay

@@ -1,21 +1,17 @@
 #pragma once
 
-#include <functional>
+#include "platform/menu_model.h"
 
-class QMenu;
+#include <functional>
 
 namespace kestrelbay {
 
-// A panel of the desktop's own that can show our item where no tray hosts it.
-class StatusPanel {
+// A panel of the desktop's own that can show our item where no tray hosts
+// it. It is given the menu as any menu view is, whether shown or not.
+class StatusPanel : public MenuView {
   public:
-    StatusPanel() = default;
-    StatusPanel(const StatusPanel&) = delete;
-    StatusPanel& operator=(const StatusPanel&) = delete;
-    virtual ~StatusPanel() = default;
-
-    // Shows the item for this menu (its actions are triggered on a click); false when the panel cannot now.
-    virtual bool show(QMenu& menu) = 0;
+    // Shows the item; clicks on its entries come to events. False when the panel cannot now.
+    virtual bool show(MenuEvents& events) = 0;
     // Takes the item away (a tray host appeared).
     virtual void hide() = 0;
     // Called when the panel lost (false) or regained (true) the ability to show the item.
