@@ -11,6 +11,10 @@ namespace kestrelbay::testing {
 // the test scripts them: repeats and malformed notifications included.
 class FakeActivationSource final : public ActivationSource {
   public:
+    // The desktop's way to raise our windows; none unless a test gives one.
+    OwnWindowRaiser* raiser = nullptr;
+    OwnWindowRaiser* ownWindowRaiser() override { return raiser; }
+
     void post(const ActivationNotification& notification) { deliver(notification); }
     void activate(std::optional<std::string> name, std::optional<std::string> bundle = std::nullopt) {
         post(ActivationNotification{RunningApplication{std::move(name), std::move(bundle)}});

@@ -2,16 +2,17 @@
 
 #include "platform/file_opener.h"
 
-#include <QStringList>
+#include <filesystem>
+#include <vector>
 
 namespace kestrelbay::testing {
 
 // Records the files it was asked to open instead of opening them.
 class FakeFileOpener final : public FileOpener {
   public:
-    QStringList opened;
+    std::vector<std::filesystem::path> opened;
 
-    void openFile(const QString& path) override { opened.append(path); }
+    void openFile(const std::filesystem::path& path) override { opened.push_back(path); }
 };
 
 } // namespace kestrelbay::testing

@@ -3,6 +3,7 @@
 #include "platform/login_item_service.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrelbay::testing {
@@ -15,7 +16,7 @@ class FakeLoginItemService final : public LoginItemService {
     enum class Call { Register, Unregister };
 
     LoginItemStatus current = LoginItemStatus::NotRegistered;
-    std::optional<QString> failure;
+    std::optional<std::string> failure;
     std::vector<Call> calls;
     mutable int statusReads = 0;
 
@@ -23,15 +24,15 @@ class FakeLoginItemService final : public LoginItemService {
         ++statusReads;
         return current;
     }
-    std::optional<QString> registerItem() override {
+    std::optional<std::string> registerItem() override {
         return answer(Call::Register, LoginItemStatus::Enabled);
     }
-    std::optional<QString> unregisterItem() override {
+    std::optional<std::string> unregisterItem() override {
         return answer(Call::Unregister, LoginItemStatus::NotRegistered);
     }
 
   private:
-    std::optional<QString> answer(Call call, LoginItemStatus onSuccess) {
+    std::optional<std::string> answer(Call call, LoginItemStatus onSuccess) {
         calls.push_back(call);
         if (!failure)
             current = onSuccess;

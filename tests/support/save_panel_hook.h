@@ -7,26 +7,31 @@
 
 namespace kestrelbay::testing {
 
-// Passes every dialog on to another double, and runs an action while the
-// save panel is up, as a user's activity would go on behind a modal panel.
+// Passes every dialog on to another double, and runs an action while a
+// modal dialog is up, as the user's activity and the main loop's timers go
+// on behind it.
 class SavePanelHook final : public Dialogs {
   public:
-    SavePanelHook(Dialogs& inner, std::function<void()> whilePanelOpen)
-        : inner_(inner), whilePanelOpen_(std::move(whilePanelOpen)) {}
+    explicit SavePanelHook(Dialogs& inner, std::function<void()> panelAction = nullptr)
+        : whilePanelOpen(std::move(panelAction)), inner_(inner) {}
 
-    int runAlert(const Alert& alert) override { return inner_.runAlert(alert); }
+    std::function<void()> whilePanelOpen;
+    std::function<void()> whileAlertOpen;
+
+    int runAlert(const Alert& alert) override {
+        if (whileAlertOpen)
+            whileAlertOpen();
+        return inner_.runAlert(alert);
+    }
     SavePanelResult runSavePanel(const SavePanelRequest& request) override {
-        if (whilePanelOpen_)
-            whilePanelOpen_();
+        if (whilePanelOpen)
+            whilePanelOpen();
         return inner_.runSavePanel(request);
     }
-    void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) override {
-        inner_.showNotice(notice, trayIcon);
-    }
+    void showNotice(const Notice& notice) override { inner_.showNotice(notice); }
 
   private:
     Dialogs& inner_;
-    std::function<void()> whilePanelOpen_;
 };
 
 } // namespace kestrelbay::testing

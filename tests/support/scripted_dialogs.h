@@ -4,7 +4,6 @@
 
 #include <deque>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace kestrelbay::testing {
@@ -19,8 +18,7 @@ class ScriptedDialogs final : public Dialogs {
 
     std::vector<Alert> alerts;
     std::vector<SavePanelRequest> savePanels;
-    // Each notice with the tray icon it was given for.
-    std::vector<std::pair<Notice, QSystemTrayIcon*>> notices;
+    std::vector<Notice> notices;
 
     int runAlert(const Alert& alert) override {
         alerts.push_back(alert);
@@ -40,9 +38,7 @@ class ScriptedDialogs final : public Dialogs {
         return answer;
     }
 
-    void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) override {
-        notices.emplace_back(notice, trayIcon);
-    }
+    void showNotice(const Notice& notice) override { notices.push_back(notice); }
 };
 
 } // namespace kestrelbay::testing

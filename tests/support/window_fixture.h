@@ -1,35 +1,29 @@
 #pragma once
 
-#include "export/export_services.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/qt/qt_main_loop.h"
 #include "support/fake_file_opener.h"
+#include "support/fake_file_writer.h"
 #include "support/monitor_fixture.h"
 #include "support/scripted_dialogs.h"
-
-#include <QScreen>
-#include <QWidget>
-
-#include <cstdlib>
+#include "ui/focus_window.h"
+#include "ui/modal_dialogs.h"
 
 namespace kestrelbay::testing {
 
-// A monitor on fakes plus the doubles an events window talks to, in a locale
-// with a 24-hour clock.
-struct WindowFixture : MonitorFixture {
-    WindowFixture() : MonitorFixture("en_GB", "UTC") {}
+// A monitor on fakes plus everything an events window on the Qt front end
+// talks to, in a locale with a 24-hour clock. Needs the QApplication.
+struct QtWindowFixture : MonitorFixture {
+    QtWindowFixture() : MonitorFixture("en_GB", "UTC") {}
 
-    ScriptedDialogs dialogs;
+    FocusWindowServices services() { return {frontEnd, loop, {dialogs, opener, writer, dates, clock}}; }
+
+    QtFrontEnd frontEnd;
+    QtMainLoop loop;
+    ScriptedDialogs scripted;
+    ModalDialogs dialogs{scripted};
     FakeFileOpener opener;
-    ExportServices services{dialogs, opener, dates, clock};
+    FakeFileWriter writer;
 };
-
-// Whether a top-level window stands in the middle of its screen. The window
-// frame is unknown until the window is shown, so it may tip the balance by
-// its own thickness.
-inline bool centredOnScreen(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QPoint off = frame.center() - window.screen()->availableGeometry().center();
-    return std::abs(off.x()) <= frame.width() - window.width() + 1 &&
-           std::abs(off.y()) <= frame.height() - window.height() + 1;
-}
 
 } // namespace kestrelbay::testing
