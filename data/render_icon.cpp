@@ -1,6 +1,6 @@
 // Renders the application's SVG icon to the PNG sizes of the hicolor theme,
 // at build time, so that installs need no SVG tool of their own.
-#include "menubar/render_svg.h"
+#include "platform/qt/render_svg.h"
 
 #include <QGuiApplication>
 

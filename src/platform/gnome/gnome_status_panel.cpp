@@ -32,17 +32,24 @@ GnomeStatusPanel::~GnomeStatusPanel() {
                     SLOT(onExtensionStateChanged(QDBusMessage)));
 }
 
-bool GnomeStatusPanel::show(QMenu& menu) {
-    if (!export_ || export_->menu() != &menu) {
-        export_.reset();
+void GnomeStatusPanel::showModel(const MenuModel& model, const std::vector<std::size_t>&) {
+    model_ = model;
+    if (export_)
+        export_->setModel(model_);
+}
+
+bool GnomeStatusPanel::show(MenuEvents& events) {
+    if (!export_) {
         QString error;
         export_ = MenuExport::start(
-            menu, bus_, [this](const QString& sender) { return fromShell(sender); }, error);
+            bus_, [this](const QString& sender) { return fromShell(sender); }, error);
         if (!export_) {
             warnings_ << "Kestrelbay: " << error.toStdString() << '\n' << std::flush;
             return false;
         }
+        export_->setModel(model_);
     }
+    export_->setEvents(&events);
     // The Shell that will read the menu hears of its changes from the start:
     // it reads the menu as soon as it has answered.
     shellOwner_ = bus_.interface()->serviceOwner(shellService).value();
@@ -63,6 +70,9 @@ bool GnomeStatusPanel::show(QMenu& menu) {
 }
 
 void GnomeStatusPanel::hide() {
+    // Whoever showed the item may be gone once it is hidden.
+    if (export_)
+        export_->setEvents(nullptr);
     if (!shown_)
         return;
     shown_ = false;

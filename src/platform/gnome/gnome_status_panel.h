@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace kestrelbay::gnome {
 
@@ -29,7 +30,8 @@ class GnomeStatusPanel final : public QObject, public StatusPanel {
     GnomeStatusPanel(QDBusConnection bus, std::ostream& warnings);
     ~GnomeStatusPanel() override;
 
-    bool show(QMenu& menu) override;
+    void showModel(const MenuModel& model, const std::vector<std::size_t>& changed) override;
+    bool show(MenuEvents& events) override;
     void hide() override;
 
   private Q_SLOTS:
@@ -46,6 +48,7 @@ class GnomeStatusPanel final : public QObject, public StatusPanel {
     std::ostream& warnings_;
     QDBusServiceWatcher shellWatcher_;
     QString shellOwner_; // the unique name that owns org.gnome.Shell; empty while nobody does
+    MenuModel model_;
     std::unique_ptr<MenuExport> export_;
     bool shown_ = false;
     bool available_ = false;

@@ -1,73 +1,38 @@
 #include "menu_entries.h"
 
-#include <QAction>
-
 namespace kestrelbay {
 
-QString shownText(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) != QLatin1Char('&')) {
-            shown.append(text.at(i));
-            continue;
-        }
-        // "&&" stands for one '&'; a lone '&' only marks the next letter.
-        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
-            shown.append(text.at(++i));
-    }
-    return shown;
-}
-
-QList<MenuEntry> MenuEntries::entries() {
-    QList<MenuEntry> entries;
-    if (!menu_)
-        return entries;
-    for (const QAction* action : menu_->actions()) {
-        if (!action->isVisible())
-            continue;
-        MenuEntry entry;
-        entry.id = idOf(action);
-        entry.separator = action->isSeparator();
+QList<ExportedEntry> exportedEntries(const MenuModel& model) {
+    QList<ExportedEntry> entries;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        const MenuEntry& entry = model[i];
+        ExportedEntry exported;
+        exported.id = static_cast<uint>(i + 1);
+        exported.separator = entry.separator;
         if (!entry.separator) {
-            entry.label = shownText(action->text());
-            entry.enabled = action->isEnabled();
-            entry.checkable = action->isCheckable();
-            entry.checked = action->isCheckable() && action->isChecked();
+            exported.label = QString::fromStdString(entry.title);
+            exported.enabled = entry.enabled;
+            exported.checkable = entry.checkable;
+            exported.checked = entry.checkable && entry.checked;
         }
-        entries.append(entry);
+        entries.append(exported);
     }
     return entries;
 }
 
-QAction* MenuEntries::actionFor(uint id, QString& error) const {
-    const QList<QAction*> actions = menu_ ? menu_->actions() : QList<QAction*>();
-    for (QAction* action : actions) {
-        const auto known = ids_.find(action);
-        if (known == ids_.end() || known->second != id)
-            continue;
-        if (action->isSeparator())
-            error = QStringLiteral("entry %1 is a separator").arg(id);
-        else if (!action->isVisible())
-            error = QStringLiteral("entry %1 is hidden").arg(id);
-        else if (!action->isEnabled())
-            error = QStringLiteral("entry %1 is disabled").arg(id);
-        else
-            return action;
+const MenuEntry* clickableEntry(const MenuModel& model, uint id, QString& error) {
+    if (id == 0 || id > model.size()) {
+        error = QStringLiteral("no entry %1 in the menu").arg(id);
         return nullptr;
     }
-    error = QStringLiteral("no entry %1 in the menu").arg(id);
+    const MenuEntry& entry = model[id - 1];
+    if (entry.separator)
+        error = QStringLiteral("entry %1 is a separator").arg(id);
+    else if (!entry.enabled)
+        error = QStringLiteral("entry %1 is disabled").arg(id);
+    else
+        return &entry;
     return nullptr;
-}
-
-uint MenuEntries::idOf(const QAction* action) {
-    const auto [known, added] = ids_.try_emplace(action, lastId_ + 1);
-    if (added) {
-        ++lastId_;
-        // A new action may later be made at the same address: it must not inherit this id.
-        QObject::connect(action, &QObject::destroyed, &guard_, [this, action] { ids_.erase(action); });
-    }
-    return known->second;
 }
 
 } // namespace kestrelbay

@@ -1,14 +1,12 @@
 #include "menu_export.h"
 
-#include <QAction>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QEvent>
 #include <QMetaObject>
 
 namespace kestrelbay {
 
-QDBusArgument& operator<<(QDBusArgument& argument, const MenuEntry& entry) {
+QDBusArgument& operator<<(QDBusArgument& argument, const ExportedEntry& entry) {
     argument.beginStructure();
     argument << entry.id << entry.separator << entry.label << entry.enabled << entry.checkable
              << entry.checked;
@@ -16,7 +14,7 @@ QDBusArgument& operator<<(QDBusArgument& argument, const MenuEntry& entry) {
     return argument;
 }
 
-const QDBusArgument& operator>>(const QDBusArgument& argument, MenuEntry& entry) {
+const QDBusArgument& operator>>(const QDBusArgument& argument, ExportedEntry& entry) {
     argument.beginStructure();
     argument >> entry.id >> entry.separator >> entry.label >> entry.enabled >> entry.checkable >>
         entry.checked;
@@ -24,9 +22,9 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, MenuEntry& entry)
     return argument;
 }
 
-std::unique_ptr<MenuExport> MenuExport::start(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller,
+std::unique_ptr<MenuExport> MenuExport::start(QDBusConnection bus, CallerCheck trustedCaller,
                                               QString& error) {
-    std::unique_ptr<MenuExport> exported(new MenuExport(menu, bus, std::move(trustedCaller)));
+    std::unique_ptr<MenuExport> exported(new MenuExport(bus, std::move(trustedCaller)));
     if (!bus.registerObject(QString::fromLatin1(objectPath), exported.get(),
                             QDBusConnection::ExportAllSlots)) {
         error = QStringLiteral("cannot offer the menu on the session bus at %1: %2")
@@ -37,23 +35,26 @@ std::unique_ptr<MenuExport> MenuExport::start(QMenu& menu, QDBusConnection bus, 
     return exported;
 }
 
-MenuExport::MenuExport(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller)
-    : menu_(&menu), watched_(&menu), entries_(menu), bus_(std::move(bus)),
-      trustedCaller_(std::move(trustedCaller)) {
-    qDBusRegisterMetaType<MenuEntry>();
-    qDBusRegisterMetaType<MenuEntryList>();
+MenuExport::MenuExport(QDBusConnection bus, CallerCheck trustedCaller)
+    : bus_(std::move(bus)), trustedCaller_(std::move(trustedCaller)) {
+    qDBusRegisterMetaType<ExportedEntry>();
+    qDBusRegisterMetaType<ExportedEntryList>();
     changed_.setSingleShot(true);
     changed_.setInterval(0);
     connect(&changed_, &QTimer::timeout, this, &MenuExport::sendChanged);
-    // The menu hears of every action added, changed or removed, whoever made the change.
-    menu.installEventFilter(this);
 }
 
 MenuExport::~MenuExport() {
     if (registered_)
         bus_.unregisterObject(QString::fromLatin1(objectPath));
-    if (menu_)
-        menu_->removeEventFilter(this);
+}
+
+void MenuExport::setModel(const MenuModel& model) {
+    if (model == model_)
+        return;
+    model_ = model;
+    if (!listener_.isEmpty())
+        changed_.start();
 }
 
 void MenuExport::setListener(const QString& uniqueName) {
@@ -70,38 +71,33 @@ bool MenuExport::callerTrusted() {
     return false;
 }
 
-MenuEntryList MenuExport::GetMenu() {
+ExportedEntryList MenuExport::GetMenu() {
     if (!callerTrusted())
         return {};
-    return entries_.entries();
+    return exportedEntries(model_);
 }
 
 void MenuExport::ActivateEntry(uint id) {
     if (!callerTrusted())
         return;
     QString error;
-    QAction* action = entries_.actionFor(id, error);
-    if (!action) {
-        sendErrorReply(QString::fromLatin1(noSuchEntry), error);
+    if (!clickableEntry(model_, id, error) || !events_) {
+        sendErrorReply(QString::fromLatin1(noSuchEntry),
+                       error.isEmpty() ? QStringLiteral("the menu is not shown") : error);
         return;
     }
     // After the answer has gone: a command may open a dialog with an event
     // loop of its own (or end the process), and the panel must not wait on it.
     QMetaObject::invokeMethod(
-        action,
-        [action] {
-            if (action->isEnabled())
-                action->trigger();
+        this,
+        [this, id] {
+            // Still so when it runs: the menu may have changed in between.
+            QString stale;
+            const MenuEntry* entry = clickableEntry(model_, id, stale);
+            if (entry && events_)
+                events_->chosen(entry->command);
         },
         Qt::QueuedConnection);
-}
-
-bool MenuExport::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (watched == watched_ && !listener_.isEmpty() &&
-        (type == QEvent::ActionAdded || type == QEvent::ActionChanged || type == QEvent::ActionRemoved))
-        changed_.start();
-    return QObject::eventFilter(watched, event);
 }
 
 void MenuExport::sendChanged() {

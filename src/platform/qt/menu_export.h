@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QList>
-#include <QMenu>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,16 +15,16 @@
 
 namespace kestrelbay {
 
-using MenuEntryList = QList<MenuEntry>;
+using ExportedEntryList = QList<ExportedEntry>;
 
 // Offers one menu on the session bus to a panel of the desktop's own that
 // draws it: its entries (GetMenu), a click on one (ActivateEntry, which
-// triggers that action), and MenuChanged, sent to that panel alone, once
-// for every burst of changes to the menu's actions.
+// runs that entry's command), and MenuChanged, sent to that panel alone,
+// once for every burst of changes to the menu.
 //
 // Only callers that trustedCaller accepts (by unique bus name) are answered;
-// a click names an entry by its id and runs nothing but that entry's action,
-// and only while it is enabled.
+// a click names an entry by its id and runs nothing but that entry's
+// command, and only while it is enabled.
 class MenuExport : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.kestrelbay.Kestrelbay.StatusItem")
@@ -49,32 +48,27 @@ class MenuExport : public QObject, protected QDBusContext {
 
     // Exported at objectPath on bus; nothing, and why in error, when the
     // path is taken.
-    static std::unique_ptr<MenuExport> start(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller,
-                                             QString& error);
+    static std::unique_ptr<MenuExport> start(QDBusConnection bus, CallerCheck trustedCaller, QString& error);
     ~MenuExport() override;
 
+    // The menu as it is now; a change is told to the listener.
+    void setModel(const MenuModel& model);
+    // Where the clicks go; none: clicks are refused.
+    void setEvents(MenuEvents* events) { events_ = events; }
     // Who hears MenuChanged from now on (a unique bus name); empty: nobody.
     void setListener(const QString& uniqueName);
-    QMenu* menu() const { return menu_; }
 
   public Q_SLOTS:
-    MenuEntryList GetMenu();
+    ExportedEntryList GetMenu();
     void ActivateEntry(uint id);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    MenuExport(QMenu& menu, QDBusConnection bus, CallerCheck trustedCaller);
+    MenuExport(QDBusConnection bus, CallerCheck trustedCaller);
     bool callerTrusted();
     void sendChanged();
 
-    QPointer<QMenu> menu_;
-    // The menu as the object its events come from; compared, never used: it
-    // still sends events while its QWidget part is destroyed, when it is no
-    // QMenu any more.
-    const QObject* const watched_;
-    MenuEntries entries_;
+    MenuModel model_;
+    MenuEvents* events_ = nullptr;
     QDBusConnection bus_;
     CallerCheck trustedCaller_;
     QString listener_;
@@ -82,9 +76,9 @@ class MenuExport : public QObject, protected QDBusContext {
     QTimer changed_;          // one signal for all the changes of one pass of the event loop
 };
 
-QDBusArgument& operator<<(QDBusArgument& argument, const MenuEntry& entry);
-const QDBusArgument& operator>>(const QDBusArgument& argument, MenuEntry& entry);
+QDBusArgument& operator<<(QDBusArgument& argument, const ExportedEntry& entry);
+const QDBusArgument& operator>>(const QDBusArgument& argument, ExportedEntry& entry);
 
 } // namespace kestrelbay
 
-Q_DECLARE_METATYPE(kestrelbay::MenuEntry)
+Q_DECLARE_METATYPE(kestrelbay::ExportedEntry)

@@ -6,27 +6,20 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 
 namespace kestrelbay {
 namespace {
 
-// How a style looks in a message box and in a tray's message.
-struct StyleIcons {
-    QMessageBox::Icon box;
-    QSystemTrayIcon::MessageIcon tray;
-};
-
-StyleIcons iconsFor(AlertStyle style) {
+QMessageBox::Icon boxIcon(AlertStyle style) {
     switch (style) {
     case AlertStyle::Warning:
-        return {QMessageBox::Warning, QSystemTrayIcon::Warning};
+        return QMessageBox::Warning;
     case AlertStyle::Critical:
-        return {QMessageBox::Critical, QSystemTrayIcon::Critical};
+        return QMessageBox::Critical;
     case AlertStyle::Informational:
         break;
     }
-    return {QMessageBox::Information, QSystemTrayIcon::Information};
+    return QMessageBox::Information;
 }
 
 // Dialogs are transient for one of our windows where there is one, so that the
@@ -43,19 +36,21 @@ QWidget* dialogParent() {
 
 } // namespace
 
-QtDialogs::QtDialogs() = default;
+QtDialogs::QtDialogs(const std::string& windowTitle) : windowTitle_(QString::fromStdString(windowTitle)) {}
+
 QtDialogs::~QtDialogs() = default;
 
 int QtDialogs::runAlert(const Alert& alert) {
     QMessageBox box(dialogParent());
-    box.setWindowTitle(QStringLiteral("Kestrelbay"));
+    box.setWindowTitle(windowTitle_);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
-    box.setIcon(iconsFor(alert.style).box);
+    box.setText(QString::fromStdString(alert.messageText));
+    box.setInformativeText(QString::fromStdString(alert.informativeText));
+    box.setIcon(boxIcon(alert.style));
     QList<QPushButton*> buttons;
-    for (const QString& title : alert.buttons)
-        buttons.append(box.addButton(title, QMessageBox::AcceptRole));
+    for (const std::string& title : alert.buttons)
+        buttons.append(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+    // Never asked for, but an alert without a button could not be closed at all.
     if (buttons.isEmpty())
         buttons.append(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(buttons.first());
@@ -70,36 +65,32 @@ int QtDialogs::runAlert(const Alert& alert) {
 SavePanelResult QtDialogs::runSavePanel(const SavePanelRequest& request) {
     QFileDialog dialog(dialogParent());
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(request.title);
+    dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(request.nameFilter);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(request.proposedName);
+    dialog.setNameFilter(QString::fromStdString(request.nameFilter));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    dialog.selectFile(QString::fromStdString(request.proposedName));
     SavePanelResult result;
     result.confirmed = dialog.exec() == QDialog::Accepted;
     if (result.confirmed && !dialog.selectedFiles().isEmpty() && !dialog.selectedFiles().first().isEmpty())
-        result.path = QDir::toNativeSeparators(dialog.selectedFiles().first());
+        result.path =
+            std::filesystem::path(QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString());
     return result;
 }
 
-void QtDialogs::showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) {
-    // Asked only with an icon: before one, the question would fix Qt's answer for good.
-    if (trayIcon && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages()) {
-        trayIcon->showMessage(notice.headline, notice.details, iconsFor(notice.style).tray);
-        return;
-    }
+void QtDialogs::showNotice(const Notice& notice) {
     // Updated in place rather than closed: closing it would move the focus,
     // and that would be recorded as a switch the user never made. Not modal:
     // nothing the user is doing should wait for it.
     if (!notice_) {
         notice_ = std::make_unique<QMessageBox>();
-        notice_->setWindowTitle(QStringLiteral("Kestrelbay"));
+        notice_->setWindowTitle(windowTitle_);
         notice_->setWindowModality(Qt::NonModal);
     }
-    notice_->setIcon(iconsFor(notice.style).box);
-    notice_->setText(notice.headline);
-    notice_->setInformativeText(notice.details);
+    notice_->setIcon(boxIcon(notice.style));
+    notice_->setText(QString::fromStdString(notice.headline));
+    notice_->setInformativeText(QString::fromStdString(notice.details));
     notice_->show();
 }
 

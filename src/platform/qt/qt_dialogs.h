@@ -2,26 +2,30 @@
 
 #include "platform/dialogs.h"
 
+#include <QString>
+
 #include <memory>
+#include <string>
 
 class QMessageBox;
 
 namespace kestrelbay {
 
 // Alerts as QMessageBox and the save panel as QFileDialog, both modal for
-// the whole application; notices in the tray or in a QMessageBox that waits
-// for nothing.
+// the whole application; notices in a QMessageBox that waits for nothing.
 class QtDialogs final : public Dialogs {
   public:
-    QtDialogs();
+    // windowTitle titles every alert and notice (the application's name).
+    explicit QtDialogs(const std::string& windowTitle);
     ~QtDialogs() override;
 
     int runAlert(const Alert& alert) override;
     SavePanelResult runSavePanel(const SavePanelRequest& request) override;
-    void showNotice(const Notice& notice, QSystemTrayIcon* trayIcon) override;
+    void showNotice(const Notice& notice) override;
 
   private:
-    std::unique_ptr<QMessageBox> notice_; // where the tray cannot show a message
+    QString windowTitle_;
+    std::unique_ptr<QMessageBox> notice_;
 };
 
 } // namespace kestrelbay

@@ -1,12 +1,13 @@
 #include "qt_file_opener.h"
 
 #include <QDesktopServices>
+#include <QString>
 #include <QUrl>
 
 namespace kestrelbay {
 
-void QtFileOpener::openFile(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void QtFileOpener::openFile(const std::filesystem::path& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
 } // namespace kestrelbay

@@ -28,8 +28,9 @@ QString systemDescription(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString failure(const QString& path, const QString& description) {
-    return path + QStringLiteral(": ") + description;
+// What the user is told, in the interface's UTF-8.
+std::string failure(const QString& path, const QString& description) {
+    return (path + QStringLiteral(": ") + description).toStdString();
 }
 
 // Nothing when the path names a program that can be started, otherwise the
@@ -99,7 +100,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
     return LoginItemStatus::Enabled;
 }
 
-std::optional<QString> XdgAutostartLoginItem::registerItem() {
+std::optional<std::string> XdgAutostartLoginItem::registerItem() {
     if (const std::optional<QString> problem = programProblem(executablePath_))
         return failure(executablePath_, *problem);
 
@@ -137,7 +138,7 @@ std::optional<QString> XdgAutostartLoginItem::registerItem() {
     return std::nullopt;
 }
 
-std::optional<QString> XdgAutostartLoginItem::unregisterItem() {
+std::optional<std::string> XdgAutostartLoginItem::unregisterItem() {
     const QString path = entryPath();
     std::error_code error;
     // A missing entry is already what was asked for.

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 namespace kestrelbay {
 
 // Launch at Login as an XDG autostart entry,
@@ -23,8 +26,8 @@ class XdgAutostartLoginItem final : public LoginItemService {
     explicit XdgAutostartLoginItem(QString executablePath, QString appId = QLatin1String(applicationId));
 
     LoginItemStatus status() const override;
-    std::optional<QString> registerItem() override;
-    std::optional<QString> unregisterItem() override;
+    std::optional<std::string> registerItem() override;
+    std::optional<std::string> unregisterItem() override;
 
     // Read from the environment on every call, as the session would.
     QString autostartFolder() const;

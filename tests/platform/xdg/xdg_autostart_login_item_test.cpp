@@ -151,17 +151,17 @@ TEST_F(XdgAutostart, FailuresCarryTheSystemsDescription) {
     {
         EnvironmentOverride belowAFile("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("file/config")));
         EXPECT_EQ(XdgAutostartLoginItem(program).registerItem(),
-                  root.filePath("file/config/autostart") + ": " + systemText(ENOTDIR));
+                  (root.filePath("file/config/autostart") + ": " + systemText(ENOTDIR)).toStdString());
     }
 
     // An entry path taken by a folder with content: neither written nor removed.
     ASSERT_TRUE(writeFile(entryPath + "/content", "x"));
     XdgAutostartLoginItem item(program);
-    EXPECT_EQ(item.registerItem(), entryPath + ": " + systemText(EISDIR));
-    EXPECT_EQ(item.unregisterItem(), entryPath + ": " + systemText(ENOTEMPTY));
+    EXPECT_EQ(item.registerItem(), (entryPath + ": " + systemText(EISDIR)).toStdString());
+    EXPECT_EQ(item.unregisterItem(), (entryPath + ": " + systemText(ENOTEMPTY)).toStdString());
 
     const QString gone = root.filePath("gone/kestrelbay");
-    EXPECT_EQ(XdgAutostartLoginItem(gone).registerItem(), gone + ": " + systemText(ENOENT));
+    EXPECT_EQ(XdgAutostartLoginItem(gone).registerItem(), (gone + ": " + systemText(ENOENT)).toStdString());
 }
 
 // Paths that break naive quoting: every one must come back as the same argv.

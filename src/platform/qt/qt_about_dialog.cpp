@@ -1,7 +1,7 @@
-#include "about_dialog.h"
+#include "qt_about_dialog.h"
 
-#include "build_info.h"
-#include "menubar/app_icon.h"
+#include "platform/qt/app_icon.h"
+#include "platform/qt/qt_window_activation.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -10,30 +10,28 @@
 
 namespace kestrelbay {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About Kestrelbay"));
+QtAboutDialog::QtAboutDialog(const AboutContent& content) : QDialog(nullptr) {
+    setWindowTitle(QString::fromStdString(content.title));
     const QIcon appIcon = applicationIcon();
     setWindowIcon(appIcon);
 
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(appIcon.pixmap(64, 64));
-    icon->setAccessibleName(QStringLiteral("Kestrelbay icon"));
+    icon->setAccessibleName(QString::fromStdString(content.iconDescription));
 
-    auto* name = new QLabel(QStringLiteral("Kestrelbay"));
+    auto* name = new QLabel(QString::fromStdString(content.name));
     name->setObjectName(QStringLiteral("name"));
     QFont nameFont = name->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.5);
     name->setFont(nameFont);
 
-    auto* version = new QLabel(QStringLiteral("Version ") + QLatin1String(applicationVersion));
+    auto* version = new QLabel(QString::fromStdString(content.version));
     version->setObjectName(QStringLiteral("version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* summary =
-        new QLabel(QStringLiteral("Records every change of the active application and marks quick switches, "
-                                  "which may be focus steals."));
+    auto* summary = new QLabel(QString::fromStdString(content.summary));
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
 
@@ -57,6 +55,20 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     // Nothing in it grows, so neither should the window.
     layout->setSizeConstraint(QLayout::SetFixedSize);
     summary->setFixedWidth(300);
+}
+
+QtAboutDialog::~QtAboutDialog() = default;
+
+void QtAboutDialog::present() {
+    presentWindow(*this);
+}
+
+OwnWindow QtAboutDialog::ownWindow() const {
+    return ownWindowOf(*this);
+}
+
+void QtAboutDialog::whenActive(OwnWindowRaiser::Done done) {
+    whenWindowActive(*this, std::move(done));
 }
 
 } // namespace kestrelbay

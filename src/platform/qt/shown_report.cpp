@@ -1,6 +1,6 @@
 #include "shown_report.h"
 
-#include "window/block_edits.h"
+#include "platform/block_edits.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

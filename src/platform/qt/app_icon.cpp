@@ -1,6 +1,6 @@
 #include "app_icon.h"
 
-#include "menubar/render_svg.h"
+#include "platform/qt/render_svg.h"
 
 #include <QPixmap>
 
