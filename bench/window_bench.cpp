@@ -3,9 +3,10 @@
 // text set anew on every tick), measured in the same run under Qt's
 // offscreen platform. CPU time is the whole process's: Qt fills large areas
 // on a pool of threads.
+#include "platform/qt/qt_events_window.h"
 #include "support/window_fixture.h"
-#include "window/focus_window.h"
-#include "window/report_text.h"
+#include "ui/focus_window.h"
+#include "ui/report_text.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -29,7 +30,7 @@ std::deque<FocusRecord> fullStore(int newest) {
 }
 
 // The old refresh, kept here only: every tick set the whole text again.
-void refreshTheOldWay(FocusWindow& window, const SimpleFocusMonitor& monitor) {
+void refreshTheOldWay(QtEventsWindow& window, const SimpleFocusMonitor& monitor) {
     QPlainTextEdit* view = window.textView();
     view->setPlainText(QString::fromStdString(reportText(monitor)));
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
@@ -39,11 +40,12 @@ void refreshTheOldWay(FocusWindow& window, const SimpleFocusMonitor& monitor) {
 // activation later, for ticks whose text changes. It has no refresh timer:
 // only the benchmark refreshes it.
 struct OpenWindow {
-    OpenWindow() : window(std::make_unique<FocusWindow>(f.monitor, f.services)) {
+    OpenWindow() : window(std::make_unique<FocusWindow>(f.monitor, f.services())) {
         window->setupUI();
+        view = static_cast<QtEventsWindow*>(window->view());
         f.monitor->records = fullStore(199);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view))
             throw std::runtime_error("the events window was never exposed");
         window->refreshContent();
         QCoreApplication::processEvents();
@@ -51,8 +53,9 @@ struct OpenWindow {
     // Each tick's text differs from the last one's.
     void changeStore() { std::swap(f.monitor->records, other); }
 
-    testing::WindowFixture f;
+    testing::QtWindowFixture f;
     std::unique_ptr<FocusWindow> window;
+    QtEventsWindow* view = nullptr; // the window's own, made by the Qt front end
     std::deque<FocusRecord> other = fullStore(200);
 };
 
@@ -71,7 +74,7 @@ template <bool Changed> void BM_RefreshBaseline(benchmark::State& state) {
     for (auto _ : state) {
         if (Changed)
             open.changeStore();
-        refreshTheOldWay(*open.window, *open.f.monitor);
+        refreshTheOldWay(*open.view, *open.f.monitor);
         QCoreApplication::processEvents();
     }
 }

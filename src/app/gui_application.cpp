@@ -2,7 +2,7 @@
 
 #include "app/teardown_deadline.h"
 #include "build_info.h"
-#include "menubar/app_icon.h"
+#include "platform/qt/app_icon.h"
 
 #include <QLibraryInfo>
 #include <QVersionNumber>

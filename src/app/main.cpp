@@ -13,9 +13,13 @@
 #include "platform/icu/icu_date_formatting.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
+#include "platform/qt/qt_file_writer.h"
+#include "platform/qt/qt_front_end.h"
+#include "platform/qt/qt_main_loop.h"
 #include "platform/qt/qt_socket_poller.h"
 #include "platform/qt/qt_tray_hosts.h"
 #include "platform/xdg/xdg_autostart_login_item.h"
+#include "ui/texts.h"
 
 #include <QSocketNotifier>
 
@@ -51,6 +55,9 @@ int main(int argc, char* argv[]) {
     // Before any source starts: a second start must not touch what the first one set up. Where no
     // source fits, the choice only explains why, and no application may be made (there is no display).
     std::optional<SingleInstance> instance;
+    // Before the application, which they outlive; the loop is made once Qt runs.
+    std::optional<QtMainLoop> loop;
+    QtFrontEnd frontEnd;
     // The window a later start asks for exists only once the application runs.
     std::unique_ptr<ParvaneApp> app;
     // Read before Qt starts: its X11 platform takes DESKTOP_STARTUP_ID for itself.
@@ -72,7 +79,7 @@ int main(int argc, char* argv[]) {
     }
 
     QtSocketPoller poller;
-    QtDialogs dialogs;
+    QtDialogs dialogs(texts::appName);
     const auto ask = [&dialogs, &quitOnSignals](const SourceQuestion& question) {
         const auto cancelOnSignal = quitOnSignals.closeDialogOnSignal();
         return askInAlert(dialogs, question);
@@ -86,17 +93,19 @@ int main(int argc, char* argv[]) {
     }
     gui.make();
 
+    loop.emplace();
     SystemClock clock;
     IcuDateFormatting dates;
     QtFileOpener fileOpener;
+    QtFileWriter fileWriter;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
     QtTrayHosts trayHosts;
     // Outlives the controller, which runSource below ends first.
     const std::unique_ptr<StatusPanel> panel =
         started->statusPanel ? started->statusPanel(std::cerr) : nullptr;
     app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, dialogs, fileOpener,
-                                                        std::cout, std::cerr, loginItem, trayHosts,
-                                                        panel.get()});
+                                                        fileWriter, std::cout, std::cerr, loginItem,
+                                                        trayHosts, frontEnd, *loop, panel.get()});
     SimpleMenuBarController& controller = *app->menuBarController;
     // The launcher shows that we start until a window of ours appears; in
     // the tray or a panel none does, so the start is over now.
@@ -106,14 +115,8 @@ int main(int argc, char* argv[]) {
         // Only a desktop that is gone ends the process: the session is over.
         .lost = [&displayLoss](const std::string& message) { displayLoss.report(message); },
         // The record, the tray and export stay while the source tries again.
-        .paused =
-            [&controller](const std::string& message) {
-                controller.monitoringPaused(QString::fromStdString(message));
-            },
-        .resumed =
-            [&controller](const std::string& message) {
-                controller.monitoringResumed(QString::fromStdString(message));
-            },
+        .paused = [&controller](const std::string& message) { controller.monitoringPaused(message); },
+        .resumed = [&controller](const std::string& message) { controller.monitoringResumed(message); },
         .running = [&quitOnSignals] { quitOnSignals.endEventLoopOnSignal(); },
         // The monitor observes the source, so it goes first.
         .stopObserving = [&app] { app.reset(); },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/simple_menu_bar_controller.h"
+#include "ui/simple_menu_bar_controller.h"
 
 #include <memory>
 

@@ -1,18 +1,17 @@
 #include "app/source_run.h"
 
 #include "app/terminal_question.h"
+#include "ui/texts.h"
 
 #include <QCoreApplication>
-#include <QString>
 
 namespace kestrelbay {
 
 bool askInAlert(Dialogs& dialogs, const SourceQuestion& question) {
-    return dialogs.runAlert(Alert{QString::fromStdString(question.title),
-                                  QString::fromStdString(question.details),
+    return dialogs.runAlert(Alert{question.title,
+                                  question.details,
                                   AlertStyle::Informational,
-                                  {QString::fromStdString(question.accept), QStringLiteral("Cancel")}}) ==
-           Dialogs::firstButton;
+                                  {question.accept, texts::cancel}}) == Dialogs::firstButton;
 }
 
 bool askInTerminal(int input, std::ostream& out, const SourceQuestion& question, int interrupt) {
@@ -40,10 +39,7 @@ int tellNoSource(const SourceChoice& choice, std::ostream& errors, Dialogs* dial
     const UserNeeded& needed = std::get<UserNeeded>(choice);
     errors << "Kestrelbay: " << needed.title << '\n' << needed.details << '\n' << std::flush;
     if (dialogs && !needed.justAnswered)
-        dialogs->runAlert(Alert{QString::fromStdString(needed.title),
-                                QString::fromStdString(needed.details),
-                                AlertStyle::Warning,
-                                {}});
+        dialogs->runAlert(Alert{needed.title, needed.details, AlertStyle::Warning, {texts::ok}});
     return needed.exitStatus;
 }
 

@@ -31,10 +31,10 @@ TEST(AskInAlert, GoesAheadOnlyWithTheFirstButton) {
         EXPECT_EQ(askInAlert(dialogs, install), answer == Dialogs::firstButton);
         ASSERT_EQ(dialogs.alerts.size(), 1u);
         const Alert& alert = dialogs.alerts.front();
-        EXPECT_EQ(alert.messageText, QStringLiteral("Install the extension?"));
-        EXPECT_EQ(alert.informativeText, QStringLiteral("It is copied into your folder."));
+        EXPECT_EQ(alert.messageText, "Install the extension?");
+        EXPECT_EQ(alert.informativeText, "It is copied into your folder.");
         EXPECT_EQ(alert.style, AlertStyle::Informational);
-        EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Install"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Install", "Cancel"}));
     }
 }
 
@@ -76,10 +76,10 @@ TEST_P(TellNoSourceTest, TellsOnStandardErrorAndTheTrayInAnAlert) {
     }
     ASSERT_EQ(dialogs.alerts.size(), 1u);
     const Alert& alert = dialogs.alerts.front();
-    EXPECT_EQ(alert.messageText, QStringLiteral("Log out and in"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("GNOME loads it at login."));
+    EXPECT_EQ(alert.messageText, "Log out and in");
+    EXPECT_EQ(alert.informativeText, "GNOME loads it at login.");
     EXPECT_EQ(alert.style, AlertStyle::Warning);
-    EXPECT_THAT(alert.buttons, IsEmpty());
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK"}));
 }
 
 const std::string toldUser = "Kestrelbay: Log out and in\nGNOME loads it at login.\n";
