@@ -11,6 +11,7 @@
 #include "app/watch_mode.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_file_opener.h"
 #include "platform/qt/qt_file_writer.h"
@@ -96,6 +97,7 @@ int main(int argc, char* argv[]) {
     loop.emplace();
     SystemClock clock;
     IcuDateFormatting dates;
+    IcuTextComparison text;
     QtFileOpener fileOpener;
     QtFileWriter fileWriter;
     XdgAutostartLoginItem loginItem(QCoreApplication::applicationFilePath());
@@ -103,9 +105,9 @@ int main(int argc, char* argv[]) {
     // Outlives the controller, which runSource below ends first.
     const std::unique_ptr<StatusPanel> panel =
         started->statusPanel ? started->statusPanel(std::cerr) : nullptr;
-    app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, dialogs, fileOpener,
-                                                        fileWriter, std::cout, std::cerr, loginItem,
-                                                        trayHosts, frontEnd, *loop, panel.get()});
+    app = std::make_unique<ParvaneApp>(PlatformServices{*started->source, clock, dates, text, dialogs,
+                                                        fileOpener, fileWriter, std::cout, std::cerr,
+                                                        loginItem, trayHosts, frontEnd, *loop, panel.get()});
     SimpleMenuBarController& controller = *app->menuBarController;
     // The launcher shows that we start until a window of ours appears; in
     // the tray or a panel none does, so the start is over now.

@@ -4,6 +4,7 @@
 #include "app/source_run.h"
 #include "build_info.h"
 #include "platform/clock.h"
+#include "platform/icu/icu_text_comparison.h"
 #include "platform/qt/qt_socket_poller.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,11 @@ int runWatch(int& argc, char** argv, ActivationWatch::Format format, QuitOnSigna
         return tellNoSource(choice, std::cerr, nullptr);
 
     SystemClock clock;
+    const IcuTextComparison text;
     const ProcessInspector processes;
     // A reader that went away (`kestrelbay --watch | head`) ends the watch.
-    auto watch = std::make_unique<ActivationWatch>(*started->source, clock, processes, std::cout, format,
-                                                   [] { QCoreApplication::exit(0); });
+    auto watch = std::make_unique<ActivationWatch>(*started->source, clock, text, processes, std::cout,
+                                                   format, [] { QCoreApplication::exit(0); });
     const SourceFront front{
         .lost = [](const std::string& message) { std::cerr << message << std::endl; },
         .running =

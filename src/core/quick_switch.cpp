@@ -1,7 +1,5 @@
 #include "quick_switch.h"
 
-#include "core/unicode_text.h"
-
 namespace kestrelbay {
 
 std::string recordedName(const RunningApplication& application) {
@@ -13,8 +11,8 @@ std::string recordedIdentifier(const RunningApplication& application) {
 }
 
 bool isQuickSwitch(const std::optional<std::string>& lastAppName, std::optional<double> lastSwitchTime,
-                   const std::string& appName, double now) {
-    if (!lastSwitchTime || !lastAppName || sameText(*lastAppName, appName))
+                   const std::string& appName, double now, const TextComparison& text) {
+    if (!lastSwitchTime || !lastAppName || text.same(*lastAppName, appName))
         return false;
     return now - *lastSwitchTime < quickSwitchThreshold;
 }

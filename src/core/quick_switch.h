@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/running_application.h"
+#include "platform/text_comparison.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,6 @@ std::string recordedIdentifier(const RunningApplication& application);
 // recorded activation (none before the first). Names are compared as Unicode
 // text; a clock set back makes the interval negative, which counts.
 bool isQuickSwitch(const std::optional<std::string>& lastAppName, std::optional<double> lastSwitchTime,
-                   const std::string& appName, double now);
+                   const std::string& appName, double now, const TextComparison& text);
 
 } // namespace kestrelbay

@@ -6,13 +6,16 @@ namespace kestrelbay {
 
 std::shared_ptr<SimpleFocusMonitor> SimpleFocusMonitor::create(ActivationSource& source, const Clock& clock,
                                                                const DateFormatting& dates,
+                                                               const TextComparison& text,
                                                                std::ostream& log) {
-    return std::make_shared<SimpleFocusMonitor>(Key{}, source, clock, dates, log);
+    return std::make_shared<SimpleFocusMonitor>(Key{}, source, clock, dates, text, log);
 }
 
 SimpleFocusMonitor::SimpleFocusMonitor(Key, ActivationSource& source, const Clock& clock,
-                                       const DateFormatting& dates, std::ostream& log)
-    : source_(source), clock_(clock), log_(log), timeOfDay_(dates.create(DateStyle::None, DateStyle::Medium)),
+                                       const DateFormatting& dates, const TextComparison& text,
+                                       std::ostream& log)
+    : source_(source), clock_(clock), text_(text), log_(log),
+      timeOfDay_(dates.create(DateStyle::None, DateStyle::Medium)),
       csvTimestamp_(dates.create(DateStyle::Short, DateStyle::Medium)) {}
 
 SimpleFocusMonitor::~SimpleFocusMonitor() {
@@ -44,7 +47,7 @@ void SimpleFocusMonitor::handleActivation(const ActivationNotification& notifica
     std::string bundleID = recordedIdentifier(app);
     const double now = clock_.now();
     // The window title and the process, if the desktop gave them, are not kept.
-    const bool quick = isQuickSwitch(lastAppName, lastSwitchTime, appName, now);
+    const bool quick = isQuickSwitch(lastAppName, lastSwitchTime, appName, now, text_);
 
     records.push_front(FocusRecord{now, appName, std::move(bundleID), quick});
     while (records.size() > static_cast<std::size_t>(maxEvents))

@@ -6,6 +6,7 @@
 #include "platform/activation_source.h"
 #include "platform/clock.h"
 #include "platform/date_formatting.h"
+#include "platform/text_comparison.h"
 
 #include <cstdint>
 #include <deque>
@@ -35,9 +36,10 @@ class SimpleFocusMonitor : public std::enable_shared_from_this<SimpleFocusMonito
     // The monitor lives in a shared_ptr so that the activation callback and
     // the events window can hold it weakly.
     static std::shared_ptr<SimpleFocusMonitor> create(ActivationSource& source, const Clock& clock,
-                                                      const DateFormatting& dates, std::ostream& log);
+                                                      const DateFormatting& dates, const TextComparison& text,
+                                                      std::ostream& log);
     SimpleFocusMonitor(Key, ActivationSource& source, const Clock& clock, const DateFormatting& dates,
-                       std::ostream& log);
+                       const TextComparison& text, std::ostream& log);
     SimpleFocusMonitor(const SimpleFocusMonitor&) = delete;
     SimpleFocusMonitor& operator=(const SimpleFocusMonitor&) = delete;
     ~SimpleFocusMonitor();
@@ -67,6 +69,7 @@ class SimpleFocusMonitor : public std::enable_shared_from_this<SimpleFocusMonito
   private:
     ActivationSource& source_;
     const Clock& clock_;
+    const TextComparison& text_;
     std::ostream& log_;
     TimeTextCache timeOfDay_;
     TimeTextCache csvTimestamp_;

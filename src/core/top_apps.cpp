@@ -1,5 +1,4 @@
 #include "core/simple_focus_monitor.h"
-#include "core/unicode_text.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -13,7 +12,7 @@ std::vector<std::pair<std::string, std::int64_t>> SimpleFocusMonitor::topApps() 
     std::unordered_map<std::string, std::size_t> slotOfName;
     std::vector<std::pair<std::string, std::int64_t>> counts;
     for (const FocusRecord& record : records) {
-        auto [slot, inserted] = slotOfName.try_emplace(canonicalText(record.appName), counts.size());
+        auto [slot, inserted] = slotOfName.try_emplace(text_.canonical(record.appName), counts.size());
         if (inserted)
             counts.emplace_back(record.appName, 0);
         ++counts[slot->second].second;

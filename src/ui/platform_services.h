@@ -10,6 +10,7 @@
 #include "platform/login_item_service.h"
 #include "platform/main_loop.h"
 #include "platform/status_panel.h"
+#include "platform/text_comparison.h"
 #include "platform/tray_hosts.h"
 
 #include <ostream>
@@ -22,6 +23,7 @@ struct PlatformServices {
     ActivationSource& activations;
     const Clock& clock;
     const DateFormatting& dates;
+    const TextComparison& text;
     Dialogs& dialogs;
     FileOpener& fileOpener;
     FileWriter& fileWriter;

@@ -13,7 +13,8 @@ namespace kestrelbay {
 
 SimpleMenuBarController::SimpleMenuBarController(PlatformServices services)
     : services_(services), dialogs_(services.dialogs),
-      monitor(SimpleFocusMonitor::create(services.activations, services.clock, services.dates, services.log)),
+      monitor(SimpleFocusMonitor::create(services.activations, services.clock, services.dates, services.text,
+                                         services.log)),
       menu(services.frontEnd.makeMenu(texts::appName, *this)) {
     dialogs_.whenIdle = [this] {
         if (refreshMissed_ && !menuOpen_)

@@ -7,11 +7,11 @@
 
 namespace kestrelbay {
 
-ActivationWatch::ActivationWatch(ActivationSource& source, const Clock& clock,
+ActivationWatch::ActivationWatch(ActivationSource& source, const Clock& clock, const TextComparison& text,
                                  const ProcessInspector& processes, std::ostream& out, Format format,
                                  std::function<void()> outputClosed)
     : source_(source), token_(source.addObserver([this](const ActivationNotification& n) { handle(n); })),
-      clock_(clock), processes_(processes), out_(out), format_(format),
+      clock_(clock), text_(text), processes_(processes), out_(out), format_(format),
       outputClosed_(std::move(outputClosed)) {}
 
 ActivationWatch::~ActivationWatch() {
@@ -29,7 +29,7 @@ void ActivationWatch::handle(const ActivationNotification& notification) {
     event.time = localTimeOf(now);
     event.name = application.localizedName;
     event.id = application.bundleIdentifier;
-    event.quickSwitch = isQuickSwitch(lastAppName_, lastSwitchTime_, name, now);
+    event.quickSwitch = isQuickSwitch(lastAppName_, lastSwitchTime_, name, now, text_);
     event.pid = application.processIdentifier;
     if (event.pid)
         event.process = processes_.inspect(*event.pid);

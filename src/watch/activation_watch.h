@@ -3,6 +3,7 @@
 #include "platform/activation_source.h"
 #include "platform/clock.h"
 #include "platform/desktop/process_details.h"
+#include "platform/text_comparison.h"
 
 #include <functional>
 #include <optional>
@@ -20,8 +21,9 @@ class ActivationWatch {
 
     // Observes source until destroyed; outputClosed runs once when a line
     // cannot be written (the reader went away).
-    ActivationWatch(ActivationSource& source, const Clock& clock, const ProcessInspector& processes,
-                    std::ostream& out, Format format, std::function<void()> outputClosed);
+    ActivationWatch(ActivationSource& source, const Clock& clock, const TextComparison& text,
+                    const ProcessInspector& processes, std::ostream& out, Format format,
+                    std::function<void()> outputClosed);
     ActivationWatch(const ActivationWatch&) = delete;
     ActivationWatch& operator=(const ActivationWatch&) = delete;
     ~ActivationWatch();
@@ -32,6 +34,7 @@ class ActivationWatch {
     ActivationSource& source_;
     ActivationSource::Token token_;
     const Clock& clock_;
+    const TextComparison& text_;
     const ProcessInspector& processes_;
     std::ostream& out_;
     Format format_;

@@ -70,9 +70,10 @@ TEST(Monitoring, DestructionRemovesTheRegistration) {
     testing::FakeActivationSource source;
     testing::FakeClock clock;
     IcuDateFormatting dates("en_US", "UTC");
+    IcuTextComparison text;
     std::ostringstream log;
     {
-        auto monitor = SimpleFocusMonitor::create(source, clock, dates, log);
+        auto monitor = SimpleFocusMonitor::create(source, clock, dates, text, log);
         monitor->startMonitoring();
         EXPECT_EQ(source.observerCount(), 1u);
     }

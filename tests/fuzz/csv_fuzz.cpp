@@ -5,6 +5,7 @@
 
 #include "core/simple_focus_monitor.h"
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 
 #include <cmath>
 #include <cstddef>
@@ -88,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static NoSource source;
     static FixedClock clock;
     static IcuDateFormatting dates("en_US", "UTC");
+    static const IcuTextComparison text;
     static std::ostringstream log;
-    static const auto monitor = SimpleFocusMonitor::create(source, clock, dates, log);
+    static const auto monitor = SimpleFocusMonitor::create(source, clock, dates, text, log);
     static const auto formatter = dates.create(DateStyle::Short, DateStyle::Medium);
     static std::unordered_map<double, std::string> expectedTimes;
     monitor->records.clear();

@@ -4,6 +4,7 @@
 #include "fake_activation_source.h"
 #include "fake_clock.h"
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 
 #include <memory>
 #include <sstream>
@@ -15,11 +16,12 @@ namespace kestrelbay::testing {
 struct MonitorFixture {
     explicit MonitorFixture(std::string locale = "en_US", std::string zone = "UTC")
         : dates(std::move(locale), std::move(zone)),
-          monitor(SimpleFocusMonitor::create(source, clock, dates, log)) {}
+          monitor(SimpleFocusMonitor::create(source, clock, dates, text, log)) {}
 
     FakeActivationSource source;
     FakeClock clock;
     IcuDateFormatting dates;
+    IcuTextComparison text;
     std::ostringstream log;
     std::shared_ptr<SimpleFocusMonitor> monitor;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 #include "support/fake_activation_source.h"
 #include "support/fake_clock.h"
 #include "support/fake_file_opener.h"
@@ -26,8 +27,8 @@ struct ControllerFixture {
     ControllerFixture() : dates("en_US", "UTC") { trayHosts.present = true; }
 
     PlatformServices services() {
-        return PlatformServices{source,   clock,     dates,     hook,     fileOpener, fileWriter, log,
-                                warnings, loginItem, trayHosts, frontEnd, loop,       panel};
+        return PlatformServices{source, clock,    dates,     text,      hook,     fileOpener, fileWriter,
+                                log,    warnings, loginItem, trayHosts, frontEnd, loop,       panel};
     }
     SimpleMenuBarController& start() {
         controller = std::make_unique<SimpleMenuBarController>(services());
@@ -45,6 +46,7 @@ struct ControllerFixture {
     FakeActivationSource source;
     FakeClock clock;
     IcuDateFormatting dates;
+    IcuTextComparison text;
     ScriptedDialogs dialogs;
     // What the controller runs its dialogs through; the tests hook in here.
     SavePanelHook hook{dialogs};

@@ -221,9 +221,10 @@ TEST(Startup, TheMenuIsCompleteAndTheItemShownBeforeMonitoringStarts) {
     StartupProbe probe(f.frontEnd);
     std::ostream probedLog(&probe);
     PlatformServices services = f.services();
-    PlatformServices probed{services.activations, services.clock,      services.dates,    services.dialogs,
-                            services.fileOpener,  services.fileWriter, probedLog,         services.warnings,
-                            services.loginItem,   services.trayHosts,  services.frontEnd, services.loop};
+    PlatformServices probed{services.activations, services.clock,      services.dates,      services.text,
+                            services.dialogs,     services.fileOpener, services.fileWriter, probedLog,
+                            services.warnings,    services.loginItem,  services.trayHosts,  services.frontEnd,
+                            services.loop};
     SimpleMenuBarController controller(probed);
 
     ASSERT_TRUE(probe.seen);

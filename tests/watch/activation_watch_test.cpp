@@ -2,6 +2,7 @@
 // tray's quick-switch rule, the process read only for the pid the desktop gave.
 #include "watch/activation_watch.h"
 
+#include "platform/icu/icu_text_comparison.h"
 #include "support/fake_activation_source.h"
 #include "support/fake_clock.h"
 
@@ -42,12 +43,13 @@ class ActivationWatchTest : public ::testing::Test {
 
     FakeActivationSource source;
     FakeClock clock{1765800000.0};
+    IcuTextComparison text;
     ProcessInspector processes;
     std::ostringstream out;
 };
 
 TEST_F(ActivationWatchTest, MarksQuickSwitchesAsTheTrayDoes) {
-    ActivationWatch watch(source, clock, processes, out, ActivationWatch::Format::Text, nullptr);
+    ActivationWatch watch(source, clock, text, processes, out, ActivationWatch::Format::Text, nullptr);
     source.post(activation("Editor", "org.example.Editor"));
     clock.advance(1.9);
     source.post(activation("Browser", "org.example.Browser"));
@@ -66,7 +68,7 @@ TEST_F(ActivationWatchTest, MarksQuickSwitchesAsTheTrayDoes) {
 }
 
 TEST_F(ActivationWatchTest, ShowsTheProcessTheDesktopNamed) {
-    ActivationWatch watch(source, clock, processes, out, ActivationWatch::Format::Json, nullptr);
+    ActivationWatch watch(source, clock, text, processes, out, ActivationWatch::Format::Json, nullptr);
     source.post(activation("Tests", "tests", getpid(), "a \"title\""));
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::vector<std::string> lines = linesOf(out.str());
@@ -82,7 +84,7 @@ TEST_F(ActivationWatchTest, SaysOnceWhenItsReaderIsGone) {
     int closed = 0;
     std::ostringstream broken;
     broken.setstate(std::ios::badbit);
-    ActivationWatch watch(source, clock, processes, broken, ActivationWatch::Format::Text,
+    ActivationWatch watch(source, clock, text, processes, broken, ActivationWatch::Format::Text,
                           [&closed] { ++closed; });
     source.post(activation("Editor", "org.example.Editor"));
     source.post(activation("Browser", "org.example.Browser"));
@@ -91,7 +93,7 @@ TEST_F(ActivationWatchTest, SaysOnceWhenItsReaderIsGone) {
 
 TEST_F(ActivationWatchTest, StopsObservingWhenDestroyed) {
     {
-        ActivationWatch watch(source, clock, processes, out, ActivationWatch::Format::Text, nullptr);
+        ActivationWatch watch(source, clock, text, processes, out, ActivationWatch::Format::Text, nullptr);
         EXPECT_EQ(source.observerCount(), 1u);
     }
     EXPECT_EQ(source.observerCount(), 0u);

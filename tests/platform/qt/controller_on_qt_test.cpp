@@ -2,6 +2,7 @@
 // pieces together show (the menu's shortcuts reach the commands, closing the
 // only window and Quit end the event loop, the rebuild keeps the QActions).
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 #include "platform/qt/qt_events_window.h"
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_main_loop.h"
@@ -37,7 +38,7 @@ struct QtController {
 
     SimpleMenuBarController& start() {
         controller = std::make_unique<SimpleMenuBarController>(
-            PlatformServices{source, clock, dates, dialogs, opener, writer, log, warnings, loginItem,
+            PlatformServices{source, clock, dates, text, dialogs, opener, writer, log, warnings, loginItem,
                              trayHosts, frontEnd, loop});
         return *controller;
     }
@@ -47,6 +48,7 @@ struct QtController {
     testing::FakeActivationSource source;
     testing::FakeClock clock;
     IcuDateFormatting dates;
+    IcuTextComparison text;
     testing::ScriptedDialogs dialogs;
     testing::FakeFileOpener opener;
     testing::FakeFileWriter writer;

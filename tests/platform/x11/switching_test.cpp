@@ -3,6 +3,7 @@
 #include "core/simple_focus_monitor.h"
 #include "platform/clock.h"
 #include "platform/icu/icu_date_formatting.h"
+#include "platform/icu/icu_text_comparison.h"
 #include "x11_fixture.h"
 
 #include <gmock/gmock.h>
@@ -118,8 +119,9 @@ TEST_F(SwitchingTest, EverySwitchOfAFloodIsRecordedAndTheStoreStaysFull) {
     connectSource();
     SystemClock clock;
     IcuDateFormatting dates("en_US", "UTC");
+    IcuTextComparison text;
     std::ostringstream log;
-    auto monitor = SimpleFocusMonitor::create(*source, clock, dates, log);
+    auto monitor = SimpleFocusMonitor::create(*source, clock, dates, text, log);
     monitor->startMonitoring();
     const std::size_t start = client->focusLog().size();
     for (int i = 0; i < 1000; ++i)

@@ -1,4 +1,4 @@
-#include "unicode_text.h"
+#include "icu_text_comparison.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -7,7 +7,7 @@
 
 namespace kestrelbay {
 
-std::string canonicalText(std::string_view text) {
+std::string IcuTextComparison::canonical(std::string_view text) const {
     // Pure ASCII is already in NFC; most application names are.
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::string(text);
@@ -23,10 +23,6 @@ std::string canonicalText(std::string_view text) {
     const icu::UnicodeString normalized = nfc->normalize(source, status);
     (U_SUCCESS(status) ? normalized : source).toUTF8String(out);
     return out;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    return a == b || canonicalText(a) == canonicalText(b);
 }
 
 } // namespace kestrelbay
