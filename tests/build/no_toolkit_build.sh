@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what needs no toolkit (the core, the user interface's logic, the
-# platform interfaces) in a tree configured without Qt, and runs its tests:
-# a second front end links exactly this.
+# platform interfaces) in a tree configured without Qt, checks that none of
+# it calls Qt or ICU, and runs its tests: a second front end links exactly this.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -17,4 +17,12 @@ if grep -il 'qt6\|libQt' "$build_dir/build.ninja" >/dev/null; then
   grep -io '[^ ]*\(qt6\|libQt\)[^ ]*' "$build_dir/build.ninja" | sort -u | head >&2
   exit 1
 fi
+# Nor does the code of these libraries call ICU or Qt, whatever their tests link.
+for library in core/libkestrelbay_core.a ui/libkestrelbay_ui.a platform/libkestrelbay_platform.a; do
+  undefined=$(nm -u --demangle "$build_dir/src/$library") || exit 1
+  if grep -E 'icu_[0-9]+::|\bQ[A-Z][A-Za-z]*::' <<<"$undefined" >&2; then
+    echo "no_toolkit_build: $library calls ICU or Qt (above)" >&2
+    exit 1
+  fi
+done
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
