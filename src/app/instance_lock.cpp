@@ -1,6 +1,6 @@
 #include "app/instance_lock.h"
 
-#include "platform/private_folder.h"
+#include "platform/linux/private_folder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,7 +3,7 @@
 #include "app/instance_lock.h"
 #include "app/launch_token.h"
 #include "build_info.h"
-#include "platform/session_environment.h"
+#include "platform/linux/session_environment.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/activation_source.h"
-#include "platform/session_environment.h"
-#include "platform/socket_poller.h"
+#include "platform/linux/session_environment.h"
+#include "platform/linux/socket_poller.h"
 #include "platform/status_panel.h"
 
 #include <functional>

@@ -122,6 +122,7 @@ struct AboutContent {
     std::string version;
     std::string summary;
     std::string iconDescription;
+    std::string closeButton;
 };
 
 // Makes the views. The user interface asks for each when it needs it and

@@ -9,12 +9,12 @@ namespace kestrelbay {
 // The main thread's event loop, as the user interface uses it. Everything
 // runs on that one thread; nothing here is called from another.
 //
-// What the layer above relies on beyond this, since no toolkit gives all of
-// it: a timer keeps firing while a menu is open or a modal dialog runs its
-// own loop, on some toolkits and not on others; so the layer itself makes a
-// tick that lands then wait (the menu rebuild) and catches up afterwards.
-// A command chosen in a menu runs before a catch-up posted when the menu
-// closed, because a post runs only after the current event is handled.
+// Whether a timer fires while a menu is open or a modal dialog runs its own
+// loop differs between toolkits (Qt's fires, AppKit's default mode does
+// not), so the layer above relies on neither: it makes the menu's
+// rebuild tick that lands then wait itself, and catches up afterwards with a
+// post. A command chosen in the menu runs before that catch-up, because a
+// post runs only after the event at hand (the choice) is handled.
 class MainLoop {
   public:
     // A running timer. Destroying the handle stops it for good, also from

@@ -36,7 +36,8 @@ class MenuEvents {
     MenuEvents& operator=(const MenuEvents&) = delete;
 
     // The menu is shown to the user, and no longer. A command chosen in the
-    // menu is reported after its closing, as part of the same event.
+    // menu may be reported before or after the menu's closing; a rebuild in
+    // between changes entries in place and so never loses the choice.
     virtual void menuOpened() = 0;
     virtual void menuClosed() = 0;
     // The user chose an enabled entry.

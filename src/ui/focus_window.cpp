@@ -25,11 +25,9 @@ void FocusWindow::setupUI() {
 }
 
 void FocusWindow::startRefreshTimer() {
-    refreshTimer_ = services_.loop.every(refreshInterval, [this] {
-        // A tick waits while a modal dialog runs; the next one catches up.
-        if (!services_.exports.dialogs.busy())
-            refreshContent();
-    });
+    // The report follows the store behind an alert or the save panel too:
+    // what is recorded meanwhile is shown as it comes.
+    refreshTimer_ = services_.loop.every(refreshInterval, [this] { refreshContent(); });
 }
 
 void FocusWindow::refreshContent() {

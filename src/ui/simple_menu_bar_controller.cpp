@@ -96,9 +96,9 @@ void SimpleMenuBarController::openStandaloneWindow() {
     presentEventsWindow(eventsWindow, monitor, windowServices());
     if (eventsWindow->isStandalone())
         return;
-    eventsWindow->setStandalone(menu.get(), [this] {
+    eventsWindow->setStandalone(menu.get(), [this, alive = std::weak_ptr<char>(alive_)] {
         // Closing the only way to reach Kestrelbay ends it, as Quit does.
-        if (reach_ == Reach::Window)
+        if (!alive.expired() && reach_ == Reach::Window)
             services_.loop.quit();
     });
 }
@@ -260,7 +260,7 @@ void SimpleMenuBarController::showAbout() {
     if (!aboutWindow_)
         aboutWindow_ = services_.frontEnd.makeAbout(AboutContent{
             texts::aboutTitle, texts::appName, texts::aboutVersion + std::string(applicationVersion),
-            texts::aboutSummary, texts::aboutIcon});
+            texts::aboutSummary, texts::aboutIcon, texts::close});
     aboutWindow_->present();
     bringForward(*aboutWindow_, nullptr);
 }

@@ -5,6 +5,9 @@
 
 namespace kestrelbay::texts {
 
+// The escapes below must come out as UTF-8 (MSVC wants /utf-8 for that).
+static_assert(sizeof("\u2022") == 4 && sizeof("\U0001F9EA") == 5, "texts must be compiled as UTF-8");
+
 inline constexpr char appName[] = "Kestrelbay";
 
 // The status item and its menu.

@@ -7,6 +7,14 @@ source_dir=$1
 build_dir=$2
 jobs=${3:-2}
 
+# Their sources include only the C++ library's headers and each other's: no
+# system header (POSIX's, a toolkit's, ICU's) that another platform lacks.
+if grep -nE '^#include <([^>]*\.h|Q[A-Za-z]*|unicode/[^>]*)>' "$source_dir"/src/core/* "$source_dir"/src/ui/* \
+  "$source_dir"/src/platform/*.h "$source_dir"/src/platform/*.cpp >&2; then
+  echo "no_toolkit_build: the core, the layer or the platform interfaces include a system header (above)" >&2
+  exit 1
+fi
+
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRELBAY_QT=OFF -DKESTRELBAY_BENCH=OFF -DKESTRELBAY_WERROR=ON >"$build_dir.configure.log" 2>&1 ||
   { cat "$build_dir.configure.log"; exit 1; }

@@ -141,6 +141,7 @@ TEST(About, IsMadeOnceAndPresentedEachTime) {
     EXPECT_GT(content.version.size(), std::string("Version ").size());
     EXPECT_FALSE(content.summary.empty());
     EXPECT_EQ(content.iconDescription, "Kestrelbay icon");
+    EXPECT_EQ(content.closeButton, "Close");
 }
 
 // Records what the desktop is asked to raise.

@@ -100,24 +100,22 @@ TEST(EventsWindow, TheExportButtonRunsTheWindowsExport) {
         "There are no focus events recorded yet. Use Kestrelbay for a while, then try exporting again.");
 }
 
-TEST(EventsWindow, ATickWhileAModalDialogRunsWaitsForTheNext) {
+TEST(EventsWindow, TheReportFollowsTheStoreBehindAModalDialog) {
     EventsWindowFixture f;
     f.record("Editor");
     const auto window = f.open();
     testing::FakeEventsWindow& view = *f.frontEnd.eventsWindow;
-    std::size_t reportsBehindThePanel = 99;
+    std::string behindThePanel;
     f.hook.whilePanelOpen = [&] {
         f.record("Mail");
         f.tick();
-        reportsBehindThePanel = view.reports.size();
+        behindThePanel = view.reports.empty() ? "" : view.shownReport();
     };
     f.scripted.savePanelAnswers.push_back(SavePanelResult{}); // cancelled
     view.events.exportCSV();
-    EXPECT_EQ(reportsBehindThePanel, 0u);
-
-    f.tick();
-    ASSERT_EQ(view.reports.size(), 1u);
-    EXPECT_EQ(view.shownReport(), f.report());
+    // A switch made while the panel is up is in the report behind it.
+    EXPECT_EQ(behindThePanel, f.report());
+    EXPECT_NE(behindThePanel.find("Mail"), std::string::npos);
 }
 
 TEST(EventsWindow, AClosedWindowNoLongerRefreshes) {

@@ -1,6 +1,6 @@
 #include "process_details.h"
 
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 #include "safe_text.h"
 
 #include <fcntl.h>

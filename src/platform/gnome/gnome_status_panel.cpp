@@ -61,8 +61,10 @@ bool GnomeStatusPanel::show(MenuEvents& events) {
     if (!shown_) {
         // An extension from before the item (no such object), one turned
         // off, a Shell that did not answer in time: the window serves. One
-        // that answers late must not leave an item beside the window.
+        // that answers late must not leave an item beside the window, nor
+        // run a command through one.
         export_->setListener({});
+        export_->setEvents(nullptr);
         bus_.call(hostCall("HideItem"), QDBus::NoBlock);
     }
     available_ = shown_;
@@ -107,9 +109,12 @@ bool GnomeStatusPanel::extensionEnabled() {
 
 void GnomeStatusPanel::setAvailable(bool available) {
     if (!available) {
+        // The item went: clicks on it are over until it is shown again.
         shown_ = false;
-        if (export_)
+        if (export_) {
             export_->setListener({});
+            export_->setEvents(nullptr);
+        }
     }
     if (available == available_)
         return;

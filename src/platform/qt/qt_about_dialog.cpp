@@ -35,7 +35,8 @@ QtAboutDialog::QtAboutDialog(const AboutContent& content) : QDialog(nullptr) {
     summary->setObjectName(QStringLiteral("summary"));
     summary->setWordWrap(true);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QString::fromStdString(content.closeButton), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
 
     auto* text = new QVBoxLayout;

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <initializer_list>
+
 namespace kestrelbay {
 namespace {
 
@@ -83,9 +85,15 @@ bool QtEventsWindow::isOpen() const {
 
 void QtEventsWindow::setCommands(MenuView* menu, const std::string& notice) {
     const int bandBefore = menuBar_ ? menuBar_->height() + notice_->height() : 0;
-    delete menuBar_;
+    // Deferred: a command chosen in that menu bar may be what runs now, in a
+    // dialog's own event loop, with the menu bar's event still under way.
+    for (QWidget* band : std::initializer_list<QWidget*>{menuBar_, notice_}) {
+        if (band) {
+            band->hide();
+            band->deleteLater();
+        }
+    }
     menuBar_ = nullptr;
-    delete notice_;
     notice_ = nullptr;
     int band = 0;
     if (menu) {

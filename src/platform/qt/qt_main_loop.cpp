@@ -21,8 +21,9 @@ class QtTimer final : public MainLoop::Timer {
         // QTimer: a handle destroyed from within the call leaves both to
         // the deferred deletion, after the call has returned.
         QObject::connect(timer_, &QTimer::timeout, timer_, [depth = depth_, call = std::move(call)] {
-            // Counted, not flagged: the call may run a modal dialog whose
-            // own loop fires this timer again before the outer call returns.
+            // While this is above zero the handle must not delete the
+            // QTimer: the call may end it from within, itself or from a
+            // dialog's event loop it runs.
             ++*depth;
             call();
             --*depth;

@@ -48,9 +48,14 @@ void QtMenu::showModel(const MenuModel& model, const std::vector<std::size_t>& c
             show(*action, model[i]);
             // The command is looked up when the entry is chosen, so a
             // model that changed what the entry does is obeyed.
-            QObject::connect(action, &QAction::triggered, menu_.get(), [this, i] {
-                if (i < model_.size())
-                    events_.chosen(model_[i].command);
+            QObject::connect(action, &QAction::triggered, menu_.get(), [this, action, i] {
+                if (i >= model_.size())
+                    return;
+                // Qt flips a checkable action itself before it says so; the
+                // check shows the model's state, and a command that fails
+                // to change it (Launch at Login) leaves nothing to undo.
+                action->setChecked(model_[i].checked);
+                events_.chosen(model_[i].command);
             });
         }
         model_ = model;

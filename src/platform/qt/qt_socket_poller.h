@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/socket_poller.h"
+#include "platform/linux/socket_poller.h"
 
 namespace kestrelbay {
 

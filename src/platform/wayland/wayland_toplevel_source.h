@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/desktop/app_id_names.h"
-#include "platform/socket_activation_source.h"
+#include "platform/linux/socket_activation_source.h"
 #include "platform/toplevel_raise.h"
 #include "toplevel_connection.h"
 #include "toplevel_protocol.h"

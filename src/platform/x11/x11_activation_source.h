@@ -2,7 +2,7 @@
 
 #include "platform/desktop/desktop_entry_index.h"
 #include "platform/desktop/identity_cache.h"
-#include "platform/socket_activation_source.h"
+#include "platform/linux/socket_activation_source.h"
 #include "window_identity.h"
 #include "x11_connection.h"
 #include "x11_focus_tracker.h"

@@ -131,6 +131,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, WindowShortcuts,
                                            Shortcut{"Quit", Qt::Key_Q}),
                          [](const auto& shortcut) { return std::string(shortcut.param.label); });
 
+// Qt flips a checkable action by itself when it is triggered: the check must
+// still show what the login item says, after a failure too.
+class LaunchAtLoginCheck : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LaunchAtLoginCheck, ShowsTheLoginItemAfterAToggle) {
+    const bool fails = GetParam();
+    QtController f;
+    if (fails)
+        f.loginItem.failure = "Permission denied";
+    f.start();
+    QAction* launch = f.menu().actions().at(9);
+    ASSERT_EQ(launch->text(), "Launch at Login");
+    ASSERT_FALSE(launch->isChecked());
+    launch->trigger();
+    EXPECT_EQ(launch->isChecked(), !fails);
+    EXPECT_EQ(f.dialogs.alerts.size(), fails ? 1u : 0u);
+    launch->trigger();
+    EXPECT_FALSE(launch->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LaunchAtLoginCheck, ::testing::Bool(),
+                         [](const auto& fails) { return std::string(fails.param ? "Fails" : "Succeeds"); });
+
 TEST(ControllerOnQt, TheEventsWindowShowsTheReportAtItsFirstTick) {
     QtController f;
     f.trayHosts.present = true;

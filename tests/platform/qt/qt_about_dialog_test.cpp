@@ -12,10 +12,13 @@
 namespace kestrelbay {
 namespace {
 
-const AboutContent content{"About Kestrelbay", "Kestrelbay", "Version 9.8.7",
+const AboutContent content{"About Kestrelbay",
+                           "Kestrelbay",
+                           "Version 9.8.7",
                            "Records every change of the active application and marks quick switches, which "
                            "may be focus steals.",
-                           "Kestrelbay icon"};
+                           "Kestrelbay icon",
+                           "Close"};
 
 QString labelText(const QWidget& dialog, const char* name) {
     const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
@@ -48,7 +51,10 @@ TEST(QtAboutDialog, CloseHidesItForTheNextTime) {
     dialog.present();
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     ASSERT_TRUE(buttons);
-    buttons->button(QDialogButtonBox::Close)->click();
+    ASSERT_EQ(buttons->buttons().size(), 1);
+    QAbstractButton* close = buttons->buttons().first();
+    EXPECT_EQ(close->text(), "Close");
+    close->click();
     EXPECT_FALSE(dialog.isVisible());
 
     dialog.present();

@@ -3,6 +3,7 @@
 #include "support/qstring_printer.h"
 #include "view_doubles.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -184,14 +185,18 @@ TEST(QtEventsWindow, CommandsComeInABandAboveTheReportAndGoAgain) {
     EXPECT_EQ(window.textView()->geometry(), QRect(0, band, 500, 400 - 44));
     EXPECT_EQ(window.buttons()[0]->geometry(), QRect(10, band + 400 - 36, 140, 28));
 
-    // Given again, the band is made anew, not doubled.
+    // Given again, the band is made anew, not doubled. The old one goes once
+    // the event at hand is done: a command of its menu may be running.
     window.setCommands(&menu, notice);
+    EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 1);
     EXPECT_EQ(window.size(), QSize(500, 400 + band));
 
     window.setCommands(nullptr, "");
     EXPECT_EQ(window.commandBar(), nullptr);
     EXPECT_EQ(window.standaloneNotice(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<QMenuBar*>().isEmpty());
     EXPECT_EQ(window.size(), QSize(500, 400));
     EXPECT_EQ(window.minimumSize(), QSize(400, 300));

@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       WindowKind{"About", "About Kestrelbay",
                                  [](QtFrontEnd& frontEnd, EventsWindowEvents&) {
-                                     return frontEnd.makeAbout(
-                                         {"About Kestrelbay", "Kestrelbay", "Version 1", "Records.", "Icon"});
+                                     return frontEnd.makeAbout({"About Kestrelbay", "Kestrelbay", "Version 1",
+                                                                "Records.", "Icon", "Close"});
                                  }}),
     [](const auto& kind) { return std::string(kind.param.label); });
 

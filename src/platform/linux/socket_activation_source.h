@@ -1,6 +1,6 @@
 #pragma once
 
-#include "activation_source.h"
+#include "platform/activation_source.h"
 #include "socket_poller.h"
 
 #include <memory>
