@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToggleCase{LoginItemStatus::NotFound, Call::Register, std::nullopt, true},
                       ToggleCase{LoginItemStatus::NotRegistered, Call::Register, denied, false},
                       ToggleCase{LoginItemStatus::Enabled, Call::Unregister, denied, true},
-                      ToggleCase{LoginItemStatus::RequiresApproval, Call::Register, denied, false}));
+                      ToggleCase{LoginItemStatus::RequiresApproval, Call::Register, denied, false},
+                      ToggleCase{LoginItemStatus::NotFound, Call::Register, denied, false}));
 
 TEST(LaunchAtLogin, TwoTogglesRestoreTheRegistration) {
     for (const LoginItemStatus start : {LoginItemStatus::NotRegistered, LoginItemStatus::Enabled}) {
