@@ -40,8 +40,7 @@ void performExport(const std::weak_ptr<const SimpleFocusMonitor>& monitor, Expor
 // `now` in the user's locale with every "/" made "-", then ".csv".
 std::string proposedFileName(const DateFormatting& dates, double now);
 
-// A path as UTF-8 text, and back.
+// A path as UTF-8 text.
 std::string pathText(const std::filesystem::path& path);
-std::filesystem::path textPath(const std::string& text);
 
 } // namespace kestrelbay
