@@ -1,4 +1,5 @@
 #include "platform/qt/menu_entries.h"
+#include "support/menu_entries.h"
 #include "support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,16 @@
 namespace kestrelbay {
 namespace {
 
-MenuEntry entry(std::string title, bool enabled = true, Command command = Command::None) {
-    MenuEntry made;
-    made.title = std::move(title);
-    made.enabled = enabled;
-    made.command = command;
-    return made;
-}
+using testing::menuEntry;
 
 // A menu shaped like the tray's: a disabled title, a separator, a command
 // whose title holds an '&', a check item.
 MenuModel trayLikeMenu() {
-    MenuEntry separator;
-    separator.separator = true;
-    MenuEntry launch = entry("Launch at Login", true, Command::LaunchAtLogin);
+    MenuEntry launch = menuEntry("Launch at Login", Command::LaunchAtLogin);
     launch.checkable = true;
     launch.checked = true;
-    return {entry("Kestrelbay - Focus Monitor", false), separator,
-            entry("Show Events & Stats", true, Command::ShowEvents), launch};
+    return {menuEntry("Kestrelbay - Focus Monitor", Command::None, false), testing::menuSeparator(),
+            menuEntry("Show Events & Stats", Command::ShowEvents), launch};
 }
 
 TEST(ExportedEntries, EveryEntryInOrderUnderItsPlaceWithItsStates) {

@@ -2,6 +2,7 @@
 // calls it and as any other client could: what each may read and run, and
 // who hears of a change.
 #include "platform/qt/menu_export.h"
+#include "support/menu_entries.h"
 #include "support/qstring_printer.h"
 #include "test_desktop.h"
 
@@ -22,19 +23,12 @@
 namespace kestrelbay {
 namespace {
 
-MenuEntry entry(std::string title, Command command, bool enabled = true) {
-    MenuEntry made;
-    made.title = std::move(title);
-    made.command = command;
-    made.enabled = enabled;
-    return made;
-}
+using testing::menuEntry;
 
 MenuModel menu(const std::string& count = "Monitoring Active \u2022 0 events") {
-    MenuEntry separator;
-    separator.separator = true;
-    return {entry(count, Command::None, false), separator, entry("Show Events & Stats", Command::ShowEvents),
-            entry("Quit Kestrelbay", Command::Quit)};
+    return {menuEntry(count, Command::None, false), testing::menuSeparator(),
+            menuEntry("Show Events & Stats", Command::ShowEvents),
+            menuEntry("Quit Kestrelbay", Command::Quit)};
 }
 
 struct Chosen final : MenuEvents {

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_menu.h"
+#include "support/menu_entries.h"
 #include "view_doubles.h"
 
 #include <QAction>
@@ -19,36 +20,23 @@ using testing::RecordingMenuEvents;
 
 constexpr int deadlineMs = 5000;
 
-MenuEntry line(std::string title, Command command = Command::None, char shortcut = 0) {
-    MenuEntry entry;
-    entry.title = std::move(title);
-    entry.command = command;
-    entry.shortcut = shortcut;
-    return entry;
-}
-
-MenuEntry separator() {
-    MenuEntry entry;
-    entry.separator = true;
-    return entry;
-}
+using testing::menuEntry;
+using testing::menuSeparator;
 
 // The tray menu as the user interface gives it.
 MenuModel trayMenu() {
-    MenuModel model{line("Kestrelbay - Focus Monitor"),
-                    line("Monitoring Active \u2022 0 events"),
-                    separator(),
-                    line("Show Events & Stats", Command::ShowEvents, 'E'),
-                    line("Test Focus Detection", Command::RunTest, 'T'),
-                    line("Export Events to CSV", Command::Export, 'X'),
-                    separator(),
-                    line("About Kestrelbay", Command::About),
-                    separator(),
-                    line("Launch at Login", Command::LaunchAtLogin),
-                    separator(),
-                    line("Quit Kestrelbay", Command::Quit, 'Q')};
-    model[0].enabled = false;
-    model[1].enabled = false;
+    MenuModel model{menuEntry("Kestrelbay - Focus Monitor", Command::None, false),
+                    menuEntry("Monitoring Active \u2022 0 events", Command::None, false),
+                    menuSeparator(),
+                    menuEntry("Show Events & Stats", Command::ShowEvents, true, 'E'),
+                    menuEntry("Test Focus Detection", Command::RunTest, true, 'T'),
+                    menuEntry("Export Events to CSV", Command::Export, true, 'X'),
+                    menuSeparator(),
+                    menuEntry("About Kestrelbay", Command::About),
+                    menuSeparator(),
+                    menuEntry("Launch at Login", Command::LaunchAtLogin),
+                    menuSeparator(),
+                    menuEntry("Quit Kestrelbay", Command::Quit, true, 'Q')};
     model[9].checkable = true;
     return model;
 }
