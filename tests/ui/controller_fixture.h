@@ -34,6 +34,14 @@ struct ControllerFixture {
         controller = std::make_unique<SimpleMenuBarController>(services());
         return *controller;
     }
+    // Started where the session lets it reach the user that way: a tray, the
+    // given panel (which must outlive the controller), or neither.
+    SimpleMenuBarController& startIn(SimpleMenuBarController::Reach reach, StatusPanel& anyPanel) {
+        trayHosts.present = reach == SimpleMenuBarController::Reach::Tray;
+        if (reach == SimpleMenuBarController::Reach::Panel)
+            panel = &anyPanel;
+        return start();
+    }
     // The menu view the controller made, as the tray shows it.
     FakeMenuView& menu() const { return *frontEnd.menu; }
     MenuEvents& menuEvents() const { return frontEnd.menu->events; }

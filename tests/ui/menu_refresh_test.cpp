@@ -259,10 +259,7 @@ class Teardown : public ::testing::TestWithParam<Reach> {};
 TEST_P(Teardown, TakesEverythingAlong) {
     testing::FakeStatusPanel panel; // outlives the controller, which takes its item away as it goes
     ControllerFixture f;
-    f.trayHosts.present = GetParam() == Reach::Tray;
-    if (GetParam() == Reach::Panel)
-        f.panel = &panel;
-    SimpleMenuBarController& controller = f.start();
+    SimpleMenuBarController& controller = f.startIn(GetParam(), panel);
     ASSERT_EQ(controller.reach(), GetParam());
     controller.showEventsWindow();
     controller.eventsWindow->testFocusSteal();

@@ -151,10 +151,7 @@ class MenuHost : public ::testing::TestWithParam<Reach> {};
 TEST_P(MenuHost, GetsTheModelAndItsChanges) {
     FakeStatusPanel panel;
     ControllerFixture f;
-    f.trayHosts.present = GetParam() == Reach::Tray;
-    if (GetParam() == Reach::Panel)
-        f.panel = &panel;
-    SimpleMenuBarController& controller = f.start();
+    SimpleMenuBarController& controller = f.startIn(GetParam(), panel);
     ASSERT_EQ(controller.reach(), GetParam());
     f.source.activate("Editor");
     f.loop.advance(SimpleMenuBarController::menuRefreshInterval);
