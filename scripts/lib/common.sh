@@ -65,6 +65,16 @@ done
 unset compositor
 TEST_PACKAGES+=("${COMPOSITOR_PACKAGES[@]}")
 
+# scripts/windows: the cross compiler and its resource compiler, GoogleTest's
+# sources (Debian packages it built only for this machine), and ImageMagick,
+# which draws the icon's sizes from its SVG.
+WINDOWS_BUILD_PACKAGES=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
+  googletest imagemagick python3
+)
+# Wine runs the tests, on a private X display with a window manager.
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth openbox xdotool x11-utils)
+
 # Every Python script runs under Debian's own interpreter (package python3):
 # the tray watcher and the GNOME test need its GObject bindings (python3-gi),
 # which a python3 found earlier on PATH (pyenv's, say) may lack.

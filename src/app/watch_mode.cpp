@@ -4,6 +4,7 @@
 #include "app/source_run.h"
 #include "build_info.h"
 #include "platform/clock.h"
+#include "platform/desktop/process_details.h"
 #include "platform/icu/icu_text_comparison.h"
 #include "platform/qt/qt_socket_poller.h"
 

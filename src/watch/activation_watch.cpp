@@ -8,7 +8,7 @@
 namespace kestrelbay {
 
 ActivationWatch::ActivationWatch(ActivationSource& source, const Clock& clock, const TextComparison& text,
-                                 const ProcessInspector& processes, std::ostream& out, Format format,
+                                 const ProcessReader& processes, std::ostream& out, Format format,
                                  std::function<void()> outputClosed)
     : source_(source), token_(source.addObserver([this](const ActivationNotification& n) { handle(n); })),
       clock_(clock), text_(text), processes_(processes), out_(out), format_(format),

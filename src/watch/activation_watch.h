@@ -2,7 +2,7 @@
 
 #include "platform/activation_source.h"
 #include "platform/clock.h"
-#include "platform/desktop/process_details.h"
+#include "platform/process_details.h"
 #include "platform/text_comparison.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ class ActivationWatch {
     // Observes source until destroyed; outputClosed runs once when a line
     // cannot be written (the reader went away).
     ActivationWatch(ActivationSource& source, const Clock& clock, const TextComparison& text,
-                    const ProcessInspector& processes, std::ostream& out, Format format,
+                    const ProcessReader& processes, std::ostream& out, Format format,
                     std::function<void()> outputClosed);
     ActivationWatch(const ActivationWatch&) = delete;
     ActivationWatch& operator=(const ActivationWatch&) = delete;
@@ -35,7 +35,7 @@ class ActivationWatch {
     ActivationSource::Token token_;
     const Clock& clock_;
     const TextComparison& text_;
-    const ProcessInspector& processes_;
+    const ProcessReader& processes_;
     std::ostream& out_;
     Format format_;
     std::function<void()> outputClosed_;

@@ -1,6 +1,6 @@
 #include "json_string.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <cstdio>
 

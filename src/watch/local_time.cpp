@@ -13,10 +13,20 @@ LocalTime localTimeOf(double epochSeconds) {
         millisecond = 999;
     const auto seconds = static_cast<std::time_t>(whole);
     std::tm parts{};
+#ifdef _WIN32
+    // Windows' C library has neither localtime_r nor tm_gmtoff: the offset is
+    // how far the wall clock's reading, taken as UTC, lies from the moment.
+    if (localtime_s(&parts, &seconds) != 0)
+        return LocalTime{};
+    std::tm wall = parts;
+    const long offset = static_cast<long>(_mkgmtime(&wall) - seconds);
+#else
     if (!localtime_r(&seconds, &parts))
         return LocalTime{};
+    const long offset = parts.tm_gmtoff;
+#endif
     return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                     parts.tm_min,         parts.tm_sec,     millisecond,   parts.tm_gmtoff};
+                     parts.tm_min,         parts.tm_sec,     millisecond,   offset};
 }
 
 std::string clockText(const LocalTime& time) {

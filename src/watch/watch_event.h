@@ -1,7 +1,7 @@
 #pragma once
 
 #include "local_time.h"
-#include "platform/desktop/process_details.h"
+#include "platform/process_details.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "watch_lines.h"
 
 #include "json_string.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@ jobs=${3:-2}
 
 # Their sources include only the C++ library's headers and each other's: no
 # system header (POSIX's, a toolkit's, ICU's) that another platform lacks.
-if grep -nE '^#include <([^>]*\.h|Q[A-Za-z]*|unicode/[^>]*)>' "$source_dir"/src/core/* "$source_dir"/src/ui/* \
+if grep -nE '^#include <([^>]*\.h|Q[A-Za-z]*|unicode/[^>]*)>' "$source_dir"/src/core/* "$source_dir"/src/ui/* "$source_dir"/src/watch/* \
   "$source_dir"/src/platform/*.h "$source_dir"/src/platform/*.cpp >&2; then
   echo "no_toolkit_build: the core, the layer or the platform interfaces include a system header (above)" >&2
   exit 1

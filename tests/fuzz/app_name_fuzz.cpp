@@ -7,7 +7,7 @@
 
 #include "build_info.h"
 #include "platform/desktop/app_id_naming.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <cstddef>
 #include <cstdint>

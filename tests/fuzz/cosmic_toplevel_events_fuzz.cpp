@@ -9,7 +9,7 @@
 #include "toplevel_texts_check.h"
 
 #include "platform/cosmic/cosmic_toplevel_tracker.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "support/fake_activation_source.h"
 #include "support/toplevel_script.h"
 

@@ -6,7 +6,7 @@
 #include "fuzz_input.h"
 #include "utf8_check.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "platform/x11/client_pid.h"
 #include "platform/x11/property_reader.h"
 #include "platform/x11/window_title.h"

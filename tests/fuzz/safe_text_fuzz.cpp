@@ -4,7 +4,7 @@
 #include "fuzz_input.h"
 #include "utf8_check.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "fuzz_input.h"
 #include "toplevel_texts_check.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
 #include "support/fake_activation_source.h"
 

@@ -3,7 +3,7 @@
 #include "fuzz_check.h"
 #include "utf8_check.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <utility>
 

@@ -7,9 +7,9 @@
 #include "fuzz_input.h"
 #include "utf8_check.h"
 
-#include "platform/desktop/safe_text.h"
 #include "platform/gnome/focus_report.h"
 #include "platform/kwin/kwin_window.h"
+#include "platform/safe_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // tray's quick-switch rule, the process read only for the pid the desktop gave.
 #include "watch/activation_watch.h"
 
+#include "platform/desktop/process_details.h"
 #include "platform/icu/icu_text_comparison.h"
 #include "support/fake_activation_source.h"
 #include "support/fake_clock.h"

@@ -1,6 +1,6 @@
 #include "app_id_naming.h"
 
-#include "safe_text.h"
+#include "platform/safe_text.h"
 
 namespace kestrelbay {
 

@@ -1,7 +1,7 @@
 #include "desktop_entry_index.h"
 
 #include "build_info.h"
-#include "safe_text.h"
+#include "platform/safe_text.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

@@ -1,7 +1,7 @@
 #include "process_details.h"
 
 #include "platform/linux/unique_fd.h"
-#include "safe_text.h"
+#include "platform/safe_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "process_name.h"
 
-#include "safe_text.h"
+#include "platform/safe_text.h"
 
 #include <fstream>
 

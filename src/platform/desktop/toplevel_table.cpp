@@ -1,6 +1,6 @@
 #include "toplevel_table.h"
 
-#include "safe_text.h"
+#include "platform/safe_text.h"
 
 namespace kestrelbay {
 

@@ -3,7 +3,7 @@
 #include "extension_files.h"
 #include "shell_settings.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

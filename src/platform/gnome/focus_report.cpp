@@ -2,7 +2,7 @@
 
 #include "platform/desktop/app_id_naming.h"
 #include "platform/desktop/process_name.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 namespace kestrelbay {
 

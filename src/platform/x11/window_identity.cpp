@@ -2,7 +2,7 @@
 
 #include "client_pid.h"
 #include "platform/desktop/process_name.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "property_reader.h"
 #include "window_title.h"
 #include "wm_class.h"

@@ -1,6 +1,6 @@
 #include "window_title.h"
 
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 namespace kestrelbay {
 namespace {

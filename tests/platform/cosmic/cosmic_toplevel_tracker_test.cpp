@@ -1,5 +1,5 @@
 #include "platform/cosmic/cosmic_toplevel_tracker.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "support/script_case.h"
 #include "support/toplevel_script.h"
 

@@ -2,7 +2,7 @@
 // cases a real system cannot be made to show, and real processes of the
 // test's own and of another user.
 #include "platform/desktop/process_details.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

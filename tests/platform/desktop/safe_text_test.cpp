@@ -1,4 +1,4 @@
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 
 #include <gtest/gtest.h>
 

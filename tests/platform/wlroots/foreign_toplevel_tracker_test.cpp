@@ -1,4 +1,4 @@
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "platform/wlroots/foreign_toplevel_tracker.h"
 #include "support/script_case.h"
 #include "support/toplevel_script.h"

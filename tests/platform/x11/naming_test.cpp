@@ -3,7 +3,7 @@
 #include "build_info.h"
 #include "child_process.h"
 #include "platform/desktop/process_name.h"
-#include "platform/desktop/safe_text.h"
+#include "platform/safe_text.h"
 #include "x11_fixture.h"
 
 #include <stdlib.h>

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+int wmain(int, wchar_t**) {
+    return 0;
+}
