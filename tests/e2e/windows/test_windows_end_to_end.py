@@ -50,10 +50,11 @@ def lines_of(text):
 
 class KestrelbayOnWine(unittest.TestCase):
     """One desktop, prefix and Kestrelbay for the cases of a class, which run in order."""
+    tray = False  # without an XEmbed tray, Wine's explorer shows the icon in a window of its own
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = WineDesktop(BUILD_DIR).start()
+        cls.desktop = WineDesktop(BUILD_DIR, tray=cls.tray).start()
         try:
             cls.kestrelbay = cls.desktop.spawn("kestrelbay.exe")
             cls.output = LineSource(cls.kestrelbay.stdout)
@@ -174,6 +175,8 @@ class Switches(KestrelbayOnWine):
 
 
 class TrayMenu(KestrelbayOnWine):
+    tray = True
+
     def test_1_the_menu_has_its_twelve_entries(self):
         entries = self.read_menu()
         self.assertEqual([e["index"] for e in entries], list(range(12)))
@@ -199,6 +202,14 @@ class TrayMenu(KestrelbayOnWine):
         def caught_up():
             return int(COUNT.fullmatch(self.read_menu()[1]["text"])[1]) > before
         wait_for(caught_up, PATIENCE, "the count to include the test entry")
+
+
+    def test_3_a_right_click_on_the_docked_icon_opens_the_menu(self):
+        x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
+        self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+        entries = self.desktop.probe()("read-menu")
+        self.desktop.probe()("close-menu")
+        self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
 
 
 class MenuCommands(KestrelbayOnWine):
