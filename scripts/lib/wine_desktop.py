@@ -232,7 +232,7 @@ class WineProbe:
 
     def stop(self):
         close_and_wait(self.process, 5)
-        stop_process(self.process, 5)
+        self.process.stdout.close()
 
 
 class ProbeError(RuntimeError):
