@@ -153,7 +153,8 @@ class WineDesktop:
         stop_process(process, timeout)
 
     def run(self, name, *args, timeout=60):
-        """Runs a Windows program to its end: (status, standard output)."""
+        """Runs a Windows program to its end: (status, standard output). Not
+        for one that leaves a program running, which would hold the output open."""
         done = subprocess.run([wine_program(), self.program(name), *args], env=self.env(), capture_output=True,
                               text=True, timeout=timeout, stdin=subprocess.DEVNULL)
         return done.returncode, done.stdout

@@ -272,8 +272,8 @@ class MenuCommands(KestrelbayOnWine):
             self.assertTrue(bundle.lower().endswith("\\" + program), bundle)
 
         # Open File hands the file to the program .csv is associated with: notepad, in this prefix.
-        self.assertEqual(self.desktop.run("reg", "add", r"HKCU\Software\Classes\.csv", "/ve", "/d", "txtfile",
-                                          "/f")[0], 0)
+        # (Wine's ShellExecute does not look in HKCU's classes: the prefix's own HKCR it is.)
+        self.assertEqual(self.desktop.run("reg", "add", r"HKCR\.csv", "/ve", "/d", "txtfile", "/f")[0], 0)
         self.press("Open File")
         self.desktop.window(title="exported events.csv - Notepad")
 
