@@ -79,6 +79,10 @@ void Win32ActivationSource::windowCameForward(HWND window, DWORD thread) {
 }
 
 std::optional<RunningApplication> Win32ActivationSource::applicationInFront(HWND window, DWORD thread) {
+    // Wine puts the root window in front for a moment when the active window
+    // is minimised: no window is in front then, and that is no activation.
+    if (window && window == GetDesktopWindow())
+        return std::nullopt;
     DWORD processId = 0;
     if (window)
         GetWindowThreadProcessId(window, &processId);
