@@ -107,9 +107,16 @@ TEST_F(EventsWindowTest, IsATopmostWindowWithAReadOnlyFixedPitchReportAndThreeBu
     const HGDIOBJ before = SelectObject(screen, font);
     TEXTMETRICW metrics{};
     ASSERT_TRUE(GetTextMetricsW(screen, &metrics));
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
     SelectObject(screen, before);
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "the bit set means variable pitch";
+    // 11 device-independent pixels from the top of a capital to the bottom
+    // of a descender, unless no scalable fixed-pitch face was found at all.
+    if (font != GetStockObject(ANSI_FIXED_FONT)) {
+        EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, px(11), 1) << face;
+    }
 
     const std::vector<std::wstring> titles{L"\U0001F9EA Test Focus Steal", L"\U0001F5D1 Clear Events",
                                            L"\U0001F4E4 Export CSV"};
