@@ -74,6 +74,10 @@ Win32AboutWindow::Win32AboutWindow(const AboutContent& content) {
     if (!window_)
         return;
     icon_ = makeControl(window_, L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, iconId, instance);
+    // What a screen reader says of the picture. Past the control's own
+    // WM_SETTEXT, which for an icon looks up a resource of that name.
+    const std::wstring iconDescription = widen(content.iconDescription);
+    DefWindowProcW(icon_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(iconDescription.c_str()));
     name_ = makeControl(window_, L"STATIC", widen(content.name), SS_LEFT | SS_NOPREFIX, nameId, instance);
     version_ =
         makeControl(window_, L"STATIC", widen(content.version), SS_LEFT | SS_NOPREFIX, versionId, instance);

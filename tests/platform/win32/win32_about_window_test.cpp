@@ -34,7 +34,9 @@ TEST(AboutWindow, ShowsTheIconTheNameInLargerBoldTheVersionTheSummaryAndClose) {
     EXPECT_EQ(textOf(window), L"About Kestrelbay");
     EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
 
-    EXPECT_NE(SendMessageW(GetDlgItem(window, Win32AboutWindow::iconId), STM_GETICON, 0, 0), 0);
+    const HWND icon = GetDlgItem(window, Win32AboutWindow::iconId);
+    EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
+    EXPECT_EQ(textOf(icon), L"Kestrelbay icon");
     const HWND name = GetDlgItem(window, Win32AboutWindow::nameId);
     const HWND version = GetDlgItem(window, Win32AboutWindow::versionId);
     EXPECT_EQ(textOf(name), L"Kestrelbay");
