@@ -196,6 +196,11 @@ class WineDesktop:
         """As a click on the window would: through the window manager."""
         self.x11.xdotool("windowactivate", "--sync", self.x_window(title))
 
+    def docked_icon(self):
+        """Centre (x, y) of a notification-area icon docked in the tray host, or
+        None before one is: Wine's explorer holds every program's icon windows."""
+        return self.x11.tray_icon("explorer.exe")
+
     def keys(self, *keys):
         self.x11.xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
 
@@ -227,7 +232,7 @@ class WineProbe:
 
     def stop(self):
         close_and_wait(self.process, 5)
-        stop_process(self.process, 5)
+        self.process.stdout.close()
 
 
 class ProbeError(RuntimeError):
