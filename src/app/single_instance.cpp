@@ -34,17 +34,6 @@ bool ownerIsGone(const QDBusMessage& answer) {
 
 } // namespace
 
-const char* handOverSentence(ShowOutcome outcome) {
-    switch (outcome) {
-    case ShowOutcome::Active:
-        return "Kestrelbay is already running; its events window was brought to the front.\n";
-    case ShowOutcome::Behind:
-        return "Kestrelbay is already running; its events window is open, but the desktop kept another "
-               "window in front of it.\n";
-    }
-    return "";
-}
-
 bool InstanceService::callerIsOurUser() {
     if (!calledFromDBus())
         return true;

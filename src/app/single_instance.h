@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hand_over.h"
 #include "app/instance_lock.h"
 #include "app/launch_token.h"
 #include "build_info.h"
@@ -25,15 +26,6 @@ inline constexpr const char* instanceBusName = applicationId;
 inline constexpr const char* instanceObjectPath = "/com/kestrelbay/Kestrelbay";
 // The answer of an instance that is still starting up.
 inline constexpr const char* instanceStartingError = "com.kestrelbay.Kestrelbay.Error.Starting";
-
-// What became of the window a later start asked for.
-enum class ShowOutcome {
-    Active, // it is the active window
-    Behind, // shown, but the desktop kept another window in front
-};
-
-// The sentence a later start prints for it.
-const char* handOverSentence(ShowOutcome outcome);
 
 // What the first instance offers a later start: nothing but bringing its
 // events window to the front.

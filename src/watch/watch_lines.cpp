@@ -40,8 +40,11 @@ std::string shellWord(const std::string& argument) {
 
 std::string commandText(const std::vector<std::string>& arguments) {
     std::string text;
-    for (const std::string& argument : arguments)
-        text += (text.empty() ? "" : " ") + shellWord(argument);
+    for (const std::string& argument : arguments) {
+        if (!text.empty())
+            text += ' ';
+        text += shellWord(argument);
+    }
     return text;
 }
 
