@@ -64,7 +64,9 @@ class Watcher:
             if not line.startswith("Kestrelbay: ") or line == "Kestrelbay: Monitoring started":
                 return None
             name = line[len("Kestrelbay: "):]
-            return name[:-2] if name.endswith(" *") else name
+            name = name[:-2] if name.endswith(" *") else name
+            # A program without a version resource goes by its file's name.
+            return name[:-4] if name.lower().endswith(".exe") else name
         parts = line.split(" ", 2)
         return parts[2] if len(parts) == 3 and parts[0].isdigit() else None
 
