@@ -312,11 +312,12 @@ class Runner:
         measures += [("1,000-switch flood: switches named (of 999)", "flood", "", 0),
                      (f"idle CPU a minute (over {s['windows_idle']} s)", "idle_cpu_ms_per_min", " ms", 2),
                      ("idle wakeups a second", "wakeups_per_s", "", 2), ("resident memory (VmRSS)", "rss_mib", " MiB", 1),
-                     ("peak resident memory (VmHWM)", "hwm_mib", " MiB", 1), ("exe size", "exe_bytes", " B", 0)]
+                     ("peak resident memory (VmHWM)", "hwm_mib", " MiB", 1), ("exe size", "exe_bytes", None, 0)]
         rows = []
         for label, field, unit, digits in measures:
             sides = {key: [r[key].get(field) for r in runs if r.get(key)] for key, _ in self.WINDOWS_SIDES}
-            row = [label] + [number(median(v), unit, digits) if v else "—" for v in sides.values()]
+            row = [label] + [("—" if not v else f"{median(v):,.0f} B" if unit is None else
+                              number(median(v), unit, digits)) for v in sides.values()]
             ours = [r["kestrelbay"].get(field) if r.get("kestrelbay") else None for r in runs]
             floor = [r["listener"].get(field) if r.get("listener") else None for r in runs]
             row.append(ratio_text(ratios(ours, floor), len(runs)) if any(o is not None for o in ours) else "—")
@@ -328,8 +329,8 @@ class Runner:
                 + table(["measure"] + [label for _, label in self.WINDOWS_SIDES] + ["Kestrelbay/listener"], rows)
                 + f"\n\nwineserver, which every Win32 call that asks it goes through, used "
                   f"{number(server, ' ms', 2)} of CPU a minute while all four were idle (shared; not in their rows).")
-        if missing:
-            text += "\n\nNot measured: " + "; ".join(missing) + "."
+        # Kestrelbay unmeasured is this part's failure, whatever its peers gave.
+        failures += [f"not measured: {why}" for why in missing]
         return text, {"runs": runs}, failures, []
 
     def in_chroot(self, part, command):
@@ -634,7 +635,8 @@ def main():
     host = versions(compiler_of(args.build_dir))
 
     # Read first: entering a chroot is how the compositors part knows it can.
-    suites = suite_versions()
+    # A part added to an earlier file leaves that file's table of suites as it was.
+    suites = suite_versions() if not args.into or "compositors" in args.only else {}
     # Labwc and Mir are in the Debian 13 chroot only; the quick mode keeps to the host's sway.
     chroot_ready = bool(glob.glob(os.path.join(CHROOT, "root-*")))
     if mode == "full" and "13" in suites and (not args.only or "compositors" in args.only):

@@ -29,7 +29,7 @@ from bench_env import argument_parser  # noqa: E402
 from bench_report import publish, side_figures, table, write_json  # noqa: E402
 from line_source import LineSource  # noqa: E402
 from sampling import cpu_ns, idle_cost, percentile, status_kib  # noqa: E402
-from wine_desktop import WineDesktop  # noqa: E402
+from wine_desktop import WineDesktop, watching_unsupported, wine_version  # noqa: E402
 
 # FILETIME counts 100 ns ticks from 1601; the Unix epoch is this many of them later.
 EPOCH_TICKS = 116444736000000000
@@ -64,7 +64,9 @@ class Watcher:
             if not line.startswith("Kestrelbay: ") or line == "Kestrelbay: Monitoring started":
                 return None
             name = line[len("Kestrelbay: "):]
-            return name[:-2] if name.endswith(" *") else name
+            name = name[:-2] if name.endswith(" *") else name
+            # A program without a version resource goes by its file's name.
+            return name[:-4] if name.lower().endswith(".exe") else name
         parts = line.split(" ", 2)
         return parts[2] if len(parts) == 3 and parts[0].isdigit() else None
 
@@ -106,6 +108,22 @@ def linux_pid(process, exe):
     raise SystemExit(f"no process of {os.path.basename(exe)} found under pid {process.pid}")
 
 
+def wineserver(prefix):
+    """The pid of the wineserver of `prefix`, which has it in its environment; None without one."""
+    wanted = f"WINEPREFIX={prefix}".encode()
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/comm") as comm:
+                if not comm.read().startswith("wineserver"):
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    return int(entry)
+        except (OSError, ValueError):
+            continue
+    return None
+
+
 def changes(names, first):
     """How many of `names` differ from the name before them: switches named."""
     count, previous = 0, first
@@ -135,8 +153,7 @@ class Bench:
 
     # -- programs ----------------------------------------------------------
     def start(self, exe, args, stdin=subprocess.DEVNULL):
-        process = self.desktop.spawn([os.path.join(self.bin, exe), *args], stdin=stdin, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
+        process = self.desktop.spawn(exe, *args, stdin=stdin, stdout=subprocess.PIPE)
         source = LineSource(process.stdout, time.time_ns, process)
         self.children.append(source)
         return source
@@ -159,7 +176,7 @@ class Bench:
 
     def command(self, text, expect, timeout=30):
         """Sends the switcher a command; the words of its answer."""
-        self.switcher.process.stdin.write((text + "\n").encode())
+        self.switcher.process.stdin.write(text + "\n")
         self.switcher.process.stdin.flush()
         _, reply = self.switcher.wait_for(lambda line: expect(line.split()), timeout)
         if reply is None:
@@ -220,7 +237,7 @@ class Bench:
     def idle(self):
         self.settle(1.2)
         pids = {w.key: w.pid for w in self.watching}
-        server = self.desktop.wineserver_pid()
+        server = wineserver(self.desktop.prefix)
         server_before = cpu_ns(server) if server else None
         started = time.monotonic()
         cost = idle_cost(pids, self.args.idle_seconds)
@@ -231,8 +248,11 @@ class Bench:
             watcher.hwm_mib = status_kib(watcher.pid, "VmHWM") / 1024.0
 
     def run(self):
-        prefix = os.path.join(os.path.abspath(self.args.build_dir), "wine", "bench-prefix")
-        self.desktop = WineDesktop(prefix)
+        unsupported = watching_unsupported()
+        if unsupported:
+            raise SystemExit(f"no bench here: {unsupported} (run it in the Debian 13 chroot)")
+        # Wine takes only an absolute prefix.
+        self.desktop = WineDesktop(os.path.abspath(self.args.build_dir))
         try:
             self.desktop.start()
             for name in NAMES:
@@ -246,7 +266,7 @@ class Bench:
             self.steals()
             self.flood()
             self.idle()
-            self.switcher.process.stdin.write(b"quit\n")
+            self.switcher.process.stdin.write("quit\n")
             self.switcher.process.stdin.flush()
         finally:
             for child in reversed(self.children):
@@ -294,7 +314,7 @@ class Bench:
         return dict(sides, settings={"switches": a.switches, "rounds": a.rounds, "idle_seconds": a.idle_seconds,
                                      "flood": FLOOD},
                     missing={w.key: w.missing for w in self.watchers if w.missing},
-                    wineserver_idle_cpu_ms_per_min=self.server_cpu, wine=self.desktop.version())
+                    wineserver_idle_cpu_ms_per_min=self.server_cpu, wine="Wine %d.%d" % wine_version())
 
 
 def main():
