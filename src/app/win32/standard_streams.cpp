@@ -6,6 +6,7 @@
 
 #include <streambuf>
 #include <string>
+#include <utility>
 
 namespace kestrelbay {
 
