@@ -31,8 +31,9 @@ class Win32MainLoop final : public MainLoop {
     HINSTANCE instance() const { return instance_; }
 
     // `handler` answers `message` (a registered one too) sent to window();
-    // an empty one takes it back. The private message of post() and
-    // WM_TIMER stay the loop's own.
+    // an empty one takes it back. The private message of post() (WM_APP)
+    // and WM_TIMER stay the loop's own; WM_CLOSE, unless handled here,
+    // ends the loop as quit() does.
     void onMessage(UINT message, Handler handler);
 
     // Dispatches messages until quit() (or a WM_QUIT from elsewhere), then
