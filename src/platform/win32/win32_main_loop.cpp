@@ -156,6 +156,9 @@ void Win32MainLoop::runPosted() {
 
 void Win32MainLoop::quit() {
     quitting_ = true;
+    // A menu's modal loop (Wine's at least) goes on through a WM_QUIT; this
+    // closes one this thread has open, and does nothing otherwise.
+    EndMenu();
     PostQuitMessage(0);
 }
 

@@ -31,16 +31,21 @@ class Win32MainLoop final : public MainLoop {
     HINSTANCE instance() const { return instance_; }
 
     // `handler` answers `message` (a registered one too) sent to window();
-    // an empty one takes it back. The private message of post() and
-    // WM_TIMER stay the loop's own.
+    // an empty one takes it back. The private message of post() (WM_APP)
+    // and WM_TIMER stay the loop's own; WM_CLOSE, unless handled here,
+    // ends the loop as quit() does.
     void onMessage(UINT message, Handler handler);
 
-    // Dispatches messages until quit(), then returns 0.
+    // Dispatches messages until quit() (or a WM_QUIT from elsewhere), then
+    // returns 0. It may run again afterwards.
     int run();
 
     std::unique_ptr<Timer> every(std::chrono::milliseconds interval, std::function<void()> tick) override;
     std::unique_ptr<Timer> after(std::chrono::milliseconds delay, std::function<void()> done) override;
     void post(std::function<void()> call) override;
+    // PostQuitMessage(0), and more: an open menu closes, and the loop also
+    // ends once the event at hand returns when a modal loop (a dialog's)
+    // ended on the WM_QUIT without posting it again.
     void quit() override;
 
     // What the window's class and title are, for a second start to find it.

@@ -221,6 +221,20 @@ TEST_F(Win32MenuTest, APopUpClosedWithoutAChoiceRunsNothing) {
     EXPECT_EQ(events.heard, (std::vector<std::string>{"opened", "closed"}));
 }
 
+TEST_F(Win32MenuTest, AQuitWhileThePopUpIsOpenClosesItAndEndsTheLoop) {
+    const MenuModel model{entry("Quit", Command::Quit)};
+    menu->showModel(model, everyIndex(model));
+    const std::unique_ptr<MainLoop::Timer> inside = loop.after(50ms, [&] { loop.quit(); });
+    loop.post([&] { menu->popUp(POINT{100, 100}); });
+    const std::unique_ptr<MainLoop::Timer> watchdog = loop.after(20s, [&] {
+        ADD_FAILURE() << "still running after 20 s";
+        EndMenu();
+        loop.quit();
+    });
+    EXPECT_EQ(loop.run(), 0);
+    EXPECT_EQ(events.heard, (std::vector<std::string>{"opened", "closed"}));
+}
+
 TEST_F(Win32MenuTest, AMenuDestroyedFromInsideItsOwnPopUpClosesIt) {
     const MenuModel model{entry("Quit", Command::Quit)};
     menu->showModel(model, everyIndex(model));
