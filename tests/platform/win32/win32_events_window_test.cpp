@@ -163,6 +163,24 @@ TEST_F(EventsWindowTest, OpensAt500By400AndKeepsItsButtonsAtTheBottomLeftWhenRes
     EXPECT_EQ(limits.ptMinTrackSize.y, minimum.cy);
 }
 
+TEST_F(EventsWindowTest, FollowsTheDpiOfTheMonitorItIsMovedTo) {
+    // What Windows sends a per-monitor aware window moved to a monitor at 200 %.
+    RECT suggested{0, 0, 1040, 880};
+    SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    const SIZE client = clientSizeOf(window());
+    const RECT steal = clientRectOf(control(101));
+    EXPECT_EQ(steal.left, 20);
+    EXPECT_EQ(steal.right - steal.left, 280);
+    EXPECT_EQ(steal.bottom, client.cy - 16);
+    EXPECT_EQ(clientRectOf(control(100)).bottom, client.cy - 88);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(100), WM_GETFONT, 0, 0)), sizeof font, &font);
+    if (reinterpret_cast<HFONT>(SendMessageW(control(100), WM_GETFONT, 0, 0)) !=
+        GetStockObject(ANSI_FIXED_FONT)) {
+        EXPECT_EQ(font.lfHeight, -22);
+    }
+}
+
 TEST_F(EventsWindowTest, ShowsTheReportWithWindowsLineBreaksScrolledToTheTopWithNothingSelected) {
     view.present();
     std::string report = "STATISTICS\nTotal Events: 3\n";
