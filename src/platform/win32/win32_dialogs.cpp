@@ -1,5 +1,6 @@
 #include "platform/win32/win32_dialogs.h"
 
+#include "platform/win32/message_box_alert.h"
 #include "platform/win32/name_filter.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_notice_window.h"
@@ -193,40 +194,20 @@ std::optional<int> runTaskDialog(const std::wstring& title, const Alert& alert, 
     return pressed >= Dialogs::firstButton && pressed <= last ? pressed : last;
 }
 
-// Without task dialogs a message box cannot name its buttons: its standard
-// ones stand for the alert's, in order (OK; OK, Cancel; Yes, No, Cancel with
-// Cancel as the last), and its text says which is which. Closing it is
-// Cancel, the last button, as with the task dialog. A fourth button and
-// beyond cannot be offered.
+// Without task dialogs, a message box whose standard buttons stand for the
+// alert's (see message_box_alert.h).
 int runMessageBox(const std::wstring& title, const Alert& alert, HWND owner) {
-    const std::size_t count = alert.buttons.size();
-    const char* const twoNames[] = {"OK", "Cancel"};
-    const char* const threeNames[] = {"Yes", "No", "Cancel"};
-    std::string text = alert.messageText;
-    if (!alert.informativeText.empty())
-        text += "\n\n" + alert.informativeText;
-    if (count >= 2) {
-        text += "\n";
-        for (std::size_t i = 0; i < count && i < 3; ++i) {
-            const std::size_t button = count > 3 && i == 2 ? count - 1 : i;
-            text +=
-                std::string("\n") + (count == 2 ? twoNames[i] : threeNames[i]) + ": " + alert.buttons[button];
-        }
-    }
-    const UINT buttons = count <= 1 ? MB_OK : count == 2 ? MB_OKCANCEL : MB_YESNOCANCEL;
+    const MessageBoxAlert box = messageBoxAlertFor(alert);
+    const UINT buttons = box.buttons == StandardButtons::Ok         ? MB_OK
+                         : box.buttons == StandardButtons::OkCancel ? MB_OKCANCEL
+                                                                    : MB_YESNOCANCEL;
     const UINT flags = buttons | messageBoxIcon(alert.style) | (owner ? 0u : MB_TOPMOST | MB_SETFOREGROUND);
-    const int answer = MessageBoxW(owner, widen(text).c_str(), title.c_str(), flags);
-    const int last = Dialogs::firstButton + static_cast<int>(count) - 1;
-    switch (answer) {
-    case IDOK:
-        return count <= 1 ? last : Dialogs::firstButton;
-    case IDYES:
-        return Dialogs::firstButton;
-    case IDNO:
-        return Dialogs::firstButton + 1;
-    default:
-        return last;
-    }
+    const int answer = MessageBoxW(owner, widen(box.text).c_str(), title.c_str(), flags);
+    const StandardAnswer standard = answer == IDOK    ? StandardAnswer::Ok
+                                    : answer == IDYES ? StandardAnswer::Yes
+                                    : answer == IDNO  ? StandardAnswer::No
+                                                      : StandardAnswer::Cancel;
+    return alertResultFor(standard, alert.buttons.size());
 }
 
 std::optional<std::filesystem::path> shellItemPath(IShellItem* item) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace kestrelbay {
 namespace {
 
@@ -10,6 +12,10 @@ struct FilterCase {
     const char* name;
     const char* spec;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << "[" << c.filter << "]";
+}
 
 class FileTypeFilterFrom : public testing::TestWithParam<FilterCase> {};
 

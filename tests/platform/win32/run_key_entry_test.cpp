@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace kestrelbay {
 namespace {
 
@@ -38,6 +41,10 @@ struct ProgramCase {
     const char* program;
 };
 
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << "[" << c.data << "]";
+}
+
 class ProgramOfRunValue : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramOfRunValue, FindsTheProgram) {
@@ -61,11 +68,15 @@ struct ApprovalCase {
     bool disabled;
 };
 
+void PrintTo(const ApprovalCase& c, std::ostream* out) {
+    *out << c.data.size() << " bytes" << (c.data.empty() ? "" : ", first " + std::to_string(c.data.front()));
+}
+
 class StartupApproval : public testing::TestWithParam<ApprovalCase> {};
 
 TEST_P(StartupApproval, OddFirstByteOfExplorersDataIsTheUsersNo) {
     EXPECT_EQ(startupDisabledByUser(GetParam().data), GetParam().disabled)
-        << "first byte " << (GetParam().data.empty() ? -1 : GetParam().data.front());
+        << testing::PrintToString(GetParam());
 }
 
 std::vector<unsigned char> explorers(unsigned char state) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 
 namespace kestrelbay {
 namespace {
@@ -18,6 +19,11 @@ struct DateCase {
     double moment;
     const char* text;
 };
+
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << "date " << static_cast<int>(c.date) << ", time " << static_cast<int>(c.time) << ": [" << c.text
+         << "]";
+}
 
 class Win32DateFormattingEnUs : public testing::TestWithParam<DateCase> {};
 

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -70,6 +71,11 @@ std::wstring titleOf(HWND window) {
     return text;
 }
 
+BOOL CALLBACK collectText(HWND child, LPARAM texts) {
+    reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(titleOf(child));
+    return TRUE;
+}
+
 Alert alert(std::vector<std::string> buttons, AlertStyle style = AlertStyle::Informational) {
     return Alert{"Export Successful", "Focus events exported to:\nC:\\x.csv", style, std::move(buttons)};
 }
@@ -77,15 +83,21 @@ Alert alert(std::vector<std::string> buttons, AlertStyle style = AlertStyle::Inf
 TEST(Win32Dialogs, AnAlertReturnsTheButtonPressedAndTheFirstIsTheDefault) {
     Win32Dialogs dialogs("Kestrelbay");
     std::wstring title;
+    std::vector<std::wstring> texts;
     LRESULT defaultButton = 0;
     DialogDriver driver([&](HWND dialog) {
         title = titleOf(dialog);
+        EnumChildWindows(dialog, collectText, reinterpret_cast<LPARAM>(&texts));
         defaultButton = SendMessageW(dialog, DM_GETDEFID, 0, 0);
         SendMessageW(dialog, TDM_CLICK_BUTTON, Dialogs::firstButton + 1, 0);
     });
     EXPECT_EQ(dialogs.runAlert(alert({"Open File", "Close"})), Dialogs::firstButton + 1);
     EXPECT_TRUE(driver.acted());
     EXPECT_EQ(title, L"Kestrelbay");
+    // Wine's task dialog shows its texts in child controls; Windows' draws them itself.
+    for (const wchar_t* text :
+         {L"Export Successful", L"Focus events exported to:\nC:\\x.csv", L"Open File", L"Close"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), Dialogs::firstButton);
 }
