@@ -19,7 +19,6 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
 from kestrelbay_session import recorded  # noqa: E402
-from line_source import LineSource  # noqa: E402
 from waiting import wait_for, within  # noqa: E402
 from wine_desktop import ProbeError, WineDesktop, watching_unsupported  # noqa: E402
 
@@ -57,7 +56,7 @@ class KestrelbayOnWine(unittest.TestCase):
         cls.desktop = WineDesktop(BUILD_DIR, tray=cls.tray).start()
         try:
             cls.kestrelbay = cls.desktop.spawn("kestrelbay.exe")
-            cls.output = LineSource(cls.kestrelbay.stdout)
+            cls.output = cls.desktop.lines(cls.kestrelbay)
             if cls.output.wait_for(lambda line: line.rstrip("\r") == "Kestrelbay: Monitoring started",
                                    PATIENCE)[1] is None:
                 raise AssertionError(f"Kestrelbay did not start monitoring; it printed {cls.output.history}")
@@ -314,7 +313,7 @@ class Watch(unittest.TestCase):
     def test_json_lines_name_the_process_and_window(self):
         desktop = WineDesktop(BUILD_DIR).start()
         try:
-            output = LineSource(desktop.spawn("kestrelbay.exe", "--watch", "--json").stdout)
+            output = desktop.lines(desktop.spawn("kestrelbay.exe", "--watch", "--json"))
             for program, title, _ in (BETA, ALPHA):
                 app = desktop.spawn(program, "--title", title, stdin=subprocess.PIPE)
                 self.assertEqual(app.stdout.readline().strip(), "shown")
