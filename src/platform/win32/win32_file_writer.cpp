@@ -58,13 +58,16 @@ bool createBeside(const std::filesystem::path& target, TemporaryFile& file) {
 
 } // namespace
 
+// ERROR_DIRECTORY_NOT_SUPPORTED, which Debian 12's mingw-w64 headers lack.
+constexpr DWORD directoryNotSupported = 336;
+
 std::optional<std::string> Win32FileWriter::writeAtomically(const std::filesystem::path& path,
                                                             std::string_view bytes) {
     // Windows' own words for a target that is a folder; the rename would
     // otherwise say only "Access is denied".
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return systemMessage(ERROR_DIRECTORY_NOT_SUPPORTED);
+        return systemMessage(directoryNotSupported);
 
     TemporaryFile file;
     if (!createBeside(path, file))

@@ -3,10 +3,12 @@
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_menu.h"
 #include "platform/win32/win32_tray_hosts.h"
+#include "support/wine_version.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,14 @@ bool shellHasIcon(HWND window, UINT id) {
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// Wine 8's null display driver keeps no notification-area icons; Wine 9's does.
+std::optional<std::string> noNotificationArea() {
+    const std::optional<int> wine = wineMajorVersion();
+    if (!wine || *wine >= 9)
+        return std::nullopt;
+    return "Wine " + std::to_string(*wine) + " keeps no notification-area icons without a display";
+}
+
 LPARAM event(UINT what, UINT icon = Win32StatusItem::iconId) {
     return MAKELPARAM(what, icon);
 }
@@ -55,6 +65,8 @@ class Win32StatusItemTest : public ::testing::Test {
 };
 
 TEST_F(Win32StatusItemTest, IsInTheNotificationAreaUntilItGoes) {
+    if (const std::optional<std::string> why = noNotificationArea())
+        GTEST_SKIP() << *why;
     EXPECT_TRUE(Win32TrayHosts().available());
     EXPECT_TRUE(item->shown());
     EXPECT_TRUE(shellHasIcon(loop.window(), Win32StatusItem::iconId));
@@ -65,6 +77,8 @@ TEST_F(Win32StatusItemTest, IsInTheNotificationAreaUntilItGoes) {
 }
 
 TEST_F(Win32StatusItemTest, ComesBackWhenTheTaskbarIsCreatedAgain) {
+    if (const std::optional<std::string> why = noNotificationArea())
+        GTEST_SKIP() << *why;
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
     data.hWnd = loop.window();
