@@ -36,10 +36,12 @@ CHROOT_BUILD = "build-debian13"
 MODES = {
     "quick": {"runs": 3, "switches": 200, "rounds": 30, "idle": 15, "kwin_switches": 200, "floods": 3,
               "quit_rounds": 10, "window_runs": 3, "window_idle": 10, "repetitions": 3,
-              "soak_switches": 10000, "soak_every": 2000},
+              "soak_switches": 10000, "soak_every": 2000,
+              "windows_runs": 1, "windows_switches": 20, "windows_rounds": 10, "windows_idle": 15},
     "full": {"runs": 5, "switches": 200, "rounds": 50, "idle": 60, "kwin_switches": 200, "floods": 10,
              "quit_rounds": 20, "window_runs": 3, "window_idle": 30, "repetitions": 5,
-             "soak_switches": 100000, "soak_every": 10000},
+             "soak_switches": 100000, "soak_every": 10000,
+             "windows_runs": 3, "windows_switches": 60, "windows_rounds": 30, "windows_idle": 60},
 }
 
 
@@ -286,6 +288,61 @@ class Runner:
         return (f"Medians of {len(runs)} runs, on kwin-wayland {runs[0]['kwin']}.\n\n"
                 + table(["measure", "Kestrelbay"], rows)), {"runs": runs}, failures, []
 
+    # The watchers of bench/windows/run_bench.py: its JSON keys and the table's headings.
+    WINDOWS_SIDES = (("kestrelbay", "Kestrelbay"), ("listener", "bare listener"), ("poller_100ms", "poller 100 ms"),
+                     ("poller_1s", "poller 1 s"))
+
+    def windows(self):
+        """Under Wine 10 in the Debian 13 chroot: the Windows build with its
+        peers, then the bench; the bare listener is the baseline of the ratios."""
+        s = self.s
+        build = self.in_chroot("windows-build", "bash scripts/windows bench")
+        if build:
+            return "", {}, [build], []
+        runs, failures = self.repeated("windows", [
+            "python3", "bench/windows/run_bench.py", "--build-dir", "build-windows-bench-debian13", "--switches",
+            str(s["windows_switches"]), "--rounds", str(s["windows_rounds"]), "--idle-seconds",
+            str(s["windows_idle"])], runs=s["windows_runs"], chroot=True)
+        if not runs:
+            return "", {"runs": runs}, failures, []
+        measures = [(f"switches measured (of {s['windows_switches']})", "measured", "", 0),
+                    ("latency p50 (switch to line)", "p50_ms", " ms", 2), ("latency p99", "p99_ms", " ms", 2)]
+        measures += [(f"steals A→B→A caught, B held {ms} ms (of {s['windows_rounds']})", f"steals_{ms}ms", "", 0)
+                     for ms in (0, 1, 10)]
+        measures += [("1,000-switch flood: switches named (of 999)", "flood", "", 0),
+                     (f"idle CPU a minute (over {s['windows_idle']} s)", "idle_cpu_ms_per_min", " ms", 2),
+                     ("idle wakeups a second", "wakeups_per_s", "", 2), ("resident memory (VmRSS)", "rss_mib", " MiB", 1),
+                     ("peak resident memory (VmHWM)", "hwm_mib", " MiB", 1), ("exe size", "exe_bytes", None, 0)]
+        rows = []
+        for label, field, unit, digits in measures:
+            sides = {key: [r[key].get(field) for r in runs if r.get(key)] for key, _ in self.WINDOWS_SIDES}
+            row = [label] + [("—" if not v else f"{median(v):,.0f} B" if unit is None else
+                              number(median(v), unit, digits)) for v in sides.values()]
+            ours = [r["kestrelbay"].get(field) if r.get("kestrelbay") else None for r in runs]
+            floor = [r["listener"].get(field) if r.get("listener") else None for r in runs]
+            row.append(ratio_text(ratios(ours, floor), len(runs)) if any(o is not None for o in ours) else "—")
+            rows.append(row)
+        missing = sorted({f"{key}: {why}" for r in runs for key, why in r.get("missing", {}).items()})
+        server = median([r.get("wineserver_idle_cpu_ms_per_min") for r in runs])
+        text = (f"Medians of {len(runs)} runs on {runs[0].get('wine', 'Wine')}; the ratio is the median "
+                f"(lowest–highest) of the runs' own ratios Kestrelbay/bare listener.\n\n"
+                + table(["measure"] + [label for _, label in self.WINDOWS_SIDES] + ["Kestrelbay/listener"], rows)
+                + f"\n\nwineserver, which every Win32 call that asks it goes through, used "
+                  f"{number(server, ' ms', 2)} of CPU a minute while all four were idle (shared; not in their rows).")
+        # Kestrelbay unmeasured is this part's failure, whatever its peers gave.
+        failures += [f"not measured: {why}" for why in missing]
+        return text, {"runs": runs}, failures, []
+
+    def in_chroot(self, part, command):
+        """A shell command in the Debian 13 chroot; a failure note, or ""."""
+        log_path = os.path.join(self.work, f"{part}.log")
+        print(f"[{time.strftime('%H:%M:%S')}] {part}: {command} in the Debian 13 chroot (log {log_path})", flush=True)
+        with open(log_path, "w") as log:
+            status = subprocess.run(["bash", os.path.join(ROOT, "scripts", "debian"), "13", "bash", "-c", command],
+                                    cwd=ROOT, stdout=log, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL).returncode
+        return "" if status == 0 else f"{command} failed in the Debian 13 chroot (status {status}); log {log_path}"
+
     def flood(self):
         s = self.s
         runs, failures = self.repeated("flood", [PYTHON, "bench/wayland/flood_bench.py", "--build-dir",
@@ -505,7 +562,45 @@ def outcome(runner):
     return "; ".join(said) or "every part ran and met its goals"
 
 
-PARTS = ("x11", "sway", "compositors", "kwin", "flood", "quit", "window", "window_refresh", "core", "soak")
+PARTS = ("x11", "sway", "compositors", "kwin", "windows", "flood", "quit", "window", "window_refresh", "core", "soak")
+
+
+def merge_into(path, runner, commit, dirty, now, wall):
+    """The parts just run into an earlier results file: each section replaces
+    the one of the same heading, or goes before the suites' table; the file's
+    header keeps speaking of the earlier run, so each section says its own."""
+    command = os.environ.get("KESTRELBAY_BENCH_COMMAND") or " ".join([sys.argv[0]] + sys.argv[1:])
+    note = (f"Run on its own, after the rest of this file: `{command}`, started {now.strftime('%Y-%m-%d %H:%M:%S')} "
+            f"UTC, commit {commit}, tree " + ("clean" if not dirty else "with uncommitted changes: "
+                                              + ", ".join(dirty.splitlines())) + ".")
+    with open(path) as source:
+        text = source.read()
+    for section in runner.sections:
+        heading, rest = section.split("\n", 1)
+        section = f"{heading}\n\n{note}\n{rest}"
+        start = text.find(heading + "\n")
+        if start >= 0:
+            end = text.find("\n## ", start + len(heading))
+            text = text[:start] + section + (text[end:] if end >= 0 else "\n")
+        else:
+            where = text.find("## What each Debian suite runs")
+            text = (text[:where] + section + "\n" + text[where:]) if where >= 0 else (text.rstrip("\n") + "\n\n" + section)
+    with open(path, "w") as out:
+        out.write(text)
+    raw_path = path[:-3] + ".json"
+    raw = {}
+    if os.path.exists(raw_path):
+        with open(raw_path) as source:
+            raw = json.load(source)
+    for key, part in runner.raw.items():
+        raw.setdefault("parts", {})[key] = dict(part, command=command, started=now.isoformat(), commit=commit,
+                                                dirty=dirty.splitlines())
+    with open(raw_path, "w") as out:
+        json.dump(raw, out, indent=1)
+    failed = runner.failed + runner.unmet
+    print(f"\nmerged {', '.join(runner.raw)} into {path} and its .json in {wall / 60:.1f} min"
+          + (f"; not ok: {', '.join(failed)}" if failed else ""))
+    return 1 if failed else 0
 
 
 def main():
@@ -514,6 +609,8 @@ def main():
     parser.add_argument("--runs", type=int, default=0, help="runs per comparison (3 quick, 5 full)")
     parser.add_argument("--only", default="", help="comma-separated parts: " + ",".join(PARTS))
     parser.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
+    parser.add_argument("--into", default="", help="a results file (.md) of an earlier run: the parts run now replace "
+                        "or join its sections and its .json's parts, and no new file is written (with --only)")
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--window-baseline", default="build-window-baseline/src/build/bin/kestrelbay")
     args = parser.parse_args()
@@ -538,7 +635,8 @@ def main():
     host = versions(compiler_of(args.build_dir))
 
     # Read first: entering a chroot is how the compositors part knows it can.
-    suites = suite_versions()
+    # A part added to an earlier file leaves that file's table of suites as it was.
+    suites = suite_versions() if not args.into or "compositors" in args.only else {}
     # Labwc and Mir are in the Debian 13 chroot only; the quick mode keeps to the host's sway.
     chroot_ready = bool(glob.glob(os.path.join(CHROOT, "root-*")))
     if mode == "full" and "13" in suites and (not args.only or "compositors" in args.only):
@@ -569,6 +667,16 @@ def main():
                 f"`bench/kwin/run_bench.py`: {s['kwin_switches']} switches, each one KWin script run, from KWin's "
                 f"call passing the private session bus (dbus-monitor's stamp) to the printed line; then 1,000 "
                 f"activations in one script run.", runner.kwin)
+    runner.part("windows", "Windows (Wine 10)",
+                f"`bench/windows/run_bench.py` in the Debian 13 chroot (`scripts/debian 13`), the build of "
+                f"`scripts/windows bench`: kestrelbay.exe, a bare `SetWinEventHook(EVENT_SYSTEM_FOREGROUND)` listener "
+                f"(the floor) and a `GetForegroundWindow` poller every 100 ms and every 1 s, all at once under Wine on "
+                f"Xvfb with openbox, on the same switches made by `foreground_switcher.exe` with `SetForegroundWindow` "
+                f"between Alpha.exe and Beta.exe: {s['windows_switches']} switches one at a time (the switcher's "
+                f"wall-clock stamp before its call to the line's arrival on the bench's pipe: Kestrelbay's line has no "
+                f"time of its own), {s['windows_rounds']} steals of each length, 1,000 calls in a row, then "
+                f"{s['windows_idle']} s idle: CPU from each exe's Linux process (every thread's schedstat), wakeups "
+                f"its context switches, memory VmRSS and VmHWM.", runner.windows)
     runner.part("flood", "sway floods with every core busy",
                 f"`bench/wayland/flood_bench.py --runs {s['floods']}`: {s['floods']} floods of 10,000 focus commands "
                 f"written to sway's IPC at once (9,999 switches), with one busy process per usable core.", runner.flood)
@@ -600,6 +708,8 @@ def main():
                 f"sampled after 1,000 and every {s['soak_every']:,}; on X11 (Xvfb, openbox, trayer) and on headless "
                 f"sway.", runner.soak)
 
+    if args.into:
+        return merge_into(args.into, runner, commit, dirty, now, time.monotonic() - started)
     if suites:
         names = list(suites)
         rows = [[what] + [dict(suites[n]).get(what, "?") for n in names]
