@@ -211,6 +211,19 @@ class WineDesktop:
             return out.split()[0] if out else None
         return wait_for(find, timeout, f"an X window titled {title!r}")
 
+    def focus(self, title):
+        """Gives the keyboard to the X window of that title as a click would,
+        when it does not have it yet: the window manager may keep the focus
+        where it was when a program brings a window forward."""
+        window = self.x_window(title)
+
+        def focused():
+            if self.x11.xdotool("getwindowfocus", check=False) == window:
+                return True
+            self.x11.xdotool("windowactivate", "--sync", window, check=False)
+            return False
+        wait_for(focused, PATIENCE, f"the window titled {title!r} to have the keyboard")
+
     def activate(self, title):
         """As a click on the window would: through the window manager."""
         self.x11.xdotool("windowactivate", "--sync", self.x_window(title))

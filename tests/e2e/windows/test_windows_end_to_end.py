@@ -41,6 +41,7 @@ SHOW, TEST, EXPORT, ABOUT, LOGIN, QUIT = 3, 4, 5, 7, 9, 11
 COUNT = re.compile(r"Monitoring Active \u2022 (\d+) events")
 CSV_STAMP = re.compile(r"\d{1,2}/\d{1,2}/\d{2,4}\D+\d{1,2}:\d{2}:\d{2}")
 TEST_ENTRY_BUTTON = "OK \u2014 Got it!"
+FILE_NAME_BOX = 1152  # the shell's save dialog's file name (edt1)
 
 
 def lines_of(text):
@@ -134,6 +135,16 @@ class KestrelbayOnWine(unittest.TestCase):
         wait_for(lambda: self.find_dialog(button_text) is None, PATIENCE, "the dialog to close")
         return controls
 
+    def type_into(self, title, box, text):
+        """Types `text` into the dialog's box that has the keyboard, as a user would, and sees it arrive."""
+        self.desktop.focus(title)
+        self.desktop.keys("ctrl+a")
+        self.desktop.type_text(text)
+
+        def typed():
+            return next(c["text"] for c in self.desktop.probe()("children #32770 " + title) if c["id"] == box)
+        wait_for(lambda: typed() == text, PATIENCE, f"{text!r} in the box")
+
     def show_events(self):
         self.choose(SHOW)
         self.desktop.window("KestrelbayEventsWindow", "Kestrelbay - Focus Monitor")
@@ -216,8 +227,7 @@ class MenuCommands(KestrelbayOnWine):
     def test_1_show_events_opens_the_events_window_in_front(self):
         self.show_events()
         self.desktop.wait_foreground("KestrelbayEventsWindow")
-        report = self.report()
-        self.assertEqual(report[0], "STATISTICS")
+        report = wait_for(lambda: self.report()[0] == "STATISTICS" and self.report(), PATIENCE, "the report")
         self.assertTrue(report[1].startswith("Total Events: "), report)
         buttons = {c["id"]: c["text"] for c in self.desktop.probe()("children KestrelbayEventsWindow")}
         self.assertEqual((buttons.get(101), buttons.get(102), buttons.get(103)),
@@ -250,9 +260,7 @@ class MenuCommands(KestrelbayOnWine):
 
         target = os.path.join(self.desktop.x11.home, "exported events.csv")
         self.choose(EXPORT)
-        self.desktop.wait_foreground("#32770", "Export Focus Events")
-        self.desktop.keys("ctrl+a")
-        self.desktop.type_text(self.desktop.windows_path(target))
+        self.type_into("Export Focus Events", FILE_NAME_BOX, self.desktop.windows_path(target))
         self.desktop.keys("Return")
         wait_for(lambda: os.path.exists(target), PATIENCE, "the exported file")
         _, controls = self.dialog("Open File")
