@@ -217,7 +217,13 @@ class TrayMenu(KestrelbayOnWine):
 
     def test_3_a_right_click_on_the_docked_icon_opens_the_menu(self):
         x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
-        self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+
+        # A click that comes while Kestrelbay is still returning from the menu
+        # closed a moment ago is one on an open menu, and ignored: clicked again.
+        def menu_opened():
+            self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+            return within(lambda: any(w["pid"] == self.pid for w in self.desktop.windows("#32768")), 2)
+        wait_for(menu_opened, PATIENCE, "a right click to open the menu")
         entries = self.desktop.probe()("read-menu")
         self.desktop.probe()("close-menu")
         self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
