@@ -23,6 +23,7 @@ from waiting import wait_for, within  # noqa: E402
 from wine_desktop import ProbeError, WineDesktop, watching_unsupported  # noqa: E402
 
 BUILD_DIR = None
+# Every case watches Kestrelbay record switches or waits on its windows coming to the front.
 WHY_NOT = watching_unsupported()
 PATIENCE = 30
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -185,6 +186,7 @@ class Switches(KestrelbayOnWine):
         self.assertEqual(self.printed_when(lambda events: events[-6:] == expected)[-6:], expected)
 
 
+@unittest.skipIf(WHY_NOT, WHY_NOT or "")
 class TrayMenu(KestrelbayOnWine):
     tray = True
 
@@ -229,6 +231,7 @@ class TrayMenu(KestrelbayOnWine):
         self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
 
 
+@unittest.skipIf(WHY_NOT, WHY_NOT or "")
 class MenuCommands(KestrelbayOnWine):
     def test_1_show_events_opens_the_events_window_in_front(self):
         self.show_events()
@@ -252,7 +255,6 @@ class MenuCommands(KestrelbayOnWine):
         self.desktop.window("KestrelbayStealTest", "Focus Steal Test")
         wait_for(lambda: self.desktop.gone("KestrelbayStealTest"), PATIENCE, "the steal test window to close")
 
-    @unittest.skipIf(WHY_NOT, WHY_NOT or "")
     def test_4_clear_then_export_writes_what_was_printed(self):
         self.show_events()
         self.desktop.probe()("click KestrelbayEventsWindow 102")
