@@ -10,7 +10,7 @@ debian_target_row() {
   local codename=${KESTRELBAY_DEBIAN_CODENAME:-$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")}
   debian_suite_row codename "$codename" || echo "${DEBIAN_SUITES[${#DEBIAN_SUITES[@]} - 1]}"
 }
-read -r _ _ _ _ _ _ _ TRAY_PACKAGE TESTED_COMPOSITORS <<<"$(debian_target_row)"
+read -r _ _ _ _ _ _ _ TRAY_PACKAGE TESTED_COMPOSITORS WINE_ARCHIVE <<<"$(debian_target_row)"
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -73,8 +73,10 @@ WINDOWS_BUILD_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   googletest imagemagick librsvg2-bin python3
 )
-# Wine runs the tests, on a private X display with a window manager.
-WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth openbox xdotool x11-utils)
+# Wine runs the tests, on a private X display with a window manager, where
+# the archive has Wine.
+WINDOWS_TEST_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
+[ "$WINE_ARCHIVE" = - ] || WINDOWS_TEST_PACKAGES+=(wine wine64)
 
 # Every Python script runs under Debian's own interpreter (package python3):
 # the tray watcher and the GNOME test need its GObject bindings (python3-gi),

@@ -22,12 +22,16 @@
 #              packages). Wayfire (0.7 in Debian 12, 0.9 in 13) and
 #              Hyprland (0.56 in testing) are not among them: neither starts
 #              without a DRM device, and the test machines have none.
+# wine:        "wine" when the archive has Wine to test the Windows program
+#              under, "-" when it has none (testing and sid carried no wine
+#              package in January 2027): there the Windows program is built,
+#              and its tests say they did not run.
 DEBIAN_SUITES=(
-  # suite   codename  script    extras            valid_until build     cache           tray         compositors
-  "12       bookworm  bookworm  updates,security  check       debian12  debian12        trayer       -"
-  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray  labwc,mir"
-  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray  labwc,mir"
-  "sid      sid       sid       -                 ignore      sid       debian-sid      stalonetray  labwc"
+  # suite   codename  script    extras            valid_until build     cache           tray         compositors  wine
+  "12       bookworm  bookworm  updates,security  check       debian12  debian12        trayer       -            wine"
+  "13       trixie    trixie    updates,security  check       debian13  debian13        stalonetray  labwc,mir    wine"
+  "testing  forky     sid       -                 ignore      testing   debian-testing  stalonetray  labwc,mir    -"
+  "sid      sid       sid       -                 ignore      sid       debian-sid      stalonetray  labwc        -"
 )
 
 # debian_suite_row KEY VALUE: prints the first row whose suite (KEY=suite) or
