@@ -69,6 +69,8 @@ class KestrelbayOnWine(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        if cls.kestrelbay.poll():
+            print(f"\nKestrelbay ended with status {cls.kestrelbay.returncode:#x}", file=sys.stderr)
         cls.desktop.stop()
 
     @classmethod
@@ -88,6 +90,15 @@ class KestrelbayOnWine(unittest.TestCase):
         while not done(self.printed()) and time.monotonic() < end:
             self.output.wait_for(lambda line: True, max(0.0, end - time.monotonic()))
         return self.printed()
+
+    def switched(self, action, *names):
+        """Does `action` and waits until the switches printed since are to
+        these names: a gap the scenario makes then starts from Kestrelbay's
+        own record, which may come late under load."""
+        mark = len(self.printed())
+        result = action()
+        self.printed_when(lambda events: [name for name, _ in events[mark:]][-len(names):] == list(names))
+        return result
 
     def open_app(self, app, title=None):
         """Starts a program in the prefix; once its window has the foreground, the process."""
@@ -165,23 +176,25 @@ class Switches(KestrelbayOnWine):
                  (0.4, BETA, True), (2.5, NOTEPAD, False)]
         for gap, app, _ in steps:
             time.sleep(gap)
-            self.desktop.activate(app[1])
+            self.switched(lambda: self.desktop.activate(app[1]), app[2])
         expected = [(app[2], quick) for _, app, quick in steps]
         self.assertEqual(self.printed_when(lambda events: events[-6:] == expected)[-6:], expected)
         self.assertEqual(self.output.history[0].rstrip("\r"), "Kestrelbay: Monitoring started")
 
     def test_2_a_steal_in_one_burst_is_caught_and_marked_quick(self):
         # Windows of their own: the first case's are still there.
-        self.open_app(ALPHA, "Victim")
-        thief = self.open_app(BETA, "Thief")
-        self.desktop.activate("Victim")
-        self.desktop.wait_foreground(title="Victim")
+        self.switched(lambda: self.open_app(ALPHA, "Victim"), ALPHA[2])
+        thief = self.switched(lambda: self.open_app(BETA, "Thief"), BETA[2])
+        self.switched(lambda: self.desktop.activate("Victim"), ALPHA[2])
         expected = []
         for milliseconds in (0, 1, 10):
             time.sleep(2.5)  # so that the thief's own switch is no quick one
-            thief.stdin.write(f"steal {milliseconds}\n")
-            thief.stdin.flush()
-            self.assertEqual(thief.stdout.readline().strip(), "stolen")
+
+            def steal():
+                thief.stdin.write(f"steal {milliseconds}\n")
+                thief.stdin.flush()
+                self.assertEqual(thief.stdout.readline().strip(), "stolen")
+            self.switched(steal, BETA[2], ALPHA[2])
             expected += [(BETA[2], False), (ALPHA[2], True)]
         self.assertEqual(self.printed_when(lambda events: events[-6:] == expected)[-6:], expected)
 
@@ -221,11 +234,23 @@ class TrayMenu(KestrelbayOnWine):
         x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
 
         # A click that comes while Kestrelbay is still returning from the menu
-        # closed a moment ago is one on an open menu, and ignored: clicked again.
+        # closed a moment ago is one on an open menu, and ignored: clicked
+        # again, where the icon is now.
         def menu_opened():
+            nonlocal x, y
+            x, y = self.desktop.docked_icon() or (x, y)
             self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
             return within(lambda: any(w["pid"] == self.pid for w in self.desktop.windows("#32768")), 2)
-        wait_for(menu_opened, PATIENCE, "a right click to open the menu")
+        try:
+            wait_for(menu_opened, PATIENCE, "a right click to open the menu")
+        except TimeoutError:
+            try:
+                self.read_menu()
+                posted = "opens it"
+            except ProbeError:
+                posted = "does not open it either"
+            self.fail(f"no right click on the docked icon at {x},{y} opened the menu; "
+                      f"the icon's callback message posted by the probe {posted}")
         entries = self.desktop.probe()("read-menu")
         self.desktop.probe()("close-menu")
         self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
