@@ -203,6 +203,32 @@ class Switches(KestrelbayOnWine):
 class TrayMenu(KestrelbayOnWine):
     tray = True
 
+    def test_0_a_right_click_on_the_docked_icon_opens_the_menu(self):
+        # First, before any menu opened by the probe's posted keys and messages.
+        x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
+
+        # A click that comes while Kestrelbay is still returning from the menu
+        # closed a moment ago is one on an open menu, and ignored: clicked
+        # again, where the icon is now.
+        def menu_opened():
+            nonlocal x, y
+            x, y = self.desktop.docked_icon() or (x, y)
+            self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+            return within(lambda: any(w["pid"] == self.pid for w in self.desktop.windows("#32768")), 2)
+        try:
+            wait_for(menu_opened, PATIENCE, "a right click to open the menu")
+        except TimeoutError:
+            try:
+                self.read_menu()
+                posted = "opens it"
+            except ProbeError:
+                posted = "does not open it either"
+            self.fail(f"no right click on the docked icon at {x},{y} opened the menu; "
+                      f"the icon's callback message posted by the probe {posted}")
+        entries = self.desktop.probe()("read-menu")
+        self.desktop.probe()("close-menu")
+        self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
+
     def test_1_the_menu_has_its_twelve_entries(self):
         entries = self.read_menu()
         self.assertEqual([e["index"] for e in entries], list(range(12)))
@@ -228,32 +254,6 @@ class TrayMenu(KestrelbayOnWine):
         def caught_up():
             return int(COUNT.fullmatch(self.read_menu()[1]["text"])[1]) > before
         wait_for(caught_up, PATIENCE, "the count to include the test entry")
-
-
-    def test_3_a_right_click_on_the_docked_icon_opens_the_menu(self):
-        x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
-
-        # A click that comes while Kestrelbay is still returning from the menu
-        # closed a moment ago is one on an open menu, and ignored: clicked
-        # again, where the icon is now.
-        def menu_opened():
-            nonlocal x, y
-            x, y = self.desktop.docked_icon() or (x, y)
-            self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
-            return within(lambda: any(w["pid"] == self.pid for w in self.desktop.windows("#32768")), 2)
-        try:
-            wait_for(menu_opened, PATIENCE, "a right click to open the menu")
-        except TimeoutError:
-            try:
-                self.read_menu()
-                posted = "opens it"
-            except ProbeError:
-                posted = "does not open it either"
-            self.fail(f"no right click on the docked icon at {x},{y} opened the menu; "
-                      f"the icon's callback message posted by the probe {posted}")
-        entries = self.desktop.probe()("read-menu")
-        self.desktop.probe()("close-menu")
-        self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT or "")
