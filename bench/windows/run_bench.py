@@ -188,12 +188,13 @@ class Bench:
             watcher.source.collect(quiet=quiet)
 
     def alpha_in_front(self):
-        """Alpha in front as far as Wine knows, and every watcher's output read."""
+        """Alpha in front as far as Wine knows (its server, not yet every watcher)."""
         if self.command("which", lambda w: w[:1] == ["front"])[1:] != ["Alpha"]:
             self.command("front Alpha", lambda w: w[1:3] == ["front", "Alpha"])
             self.settle(0.1)
 
     def all_see_alpha(self):
+        """Alpha in front, and every watcher's latest line naming it."""
         self.alpha_in_front()
         for watcher in self.watching:
             watcher.catch_up("Alpha")
