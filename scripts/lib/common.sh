@@ -66,11 +66,12 @@ unset compositor
 TEST_PACKAGES+=("${COMPOSITOR_PACKAGES[@]}")
 
 # scripts/windows: the cross compiler and its resource compiler, GoogleTest's
-# sources (Debian packages it built only for this machine), and ImageMagick,
-# which draws the icon's sizes from its SVG.
+# sources (Debian packages it built only for this machine), librsvg, which
+# draws each of the icon's sizes from its SVG, and ImageMagick, which packs
+# them into the .ico.
 WINDOWS_BUILD_PACKAGES=(
   cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  googletest imagemagick python3
+  googletest imagemagick librsvg2-bin python3
 )
 # Wine runs the tests, on a private X display with a window manager.
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xauth openbox xdotool x11-utils)

@@ -184,7 +184,8 @@ class VirtualDesktop:
         panel = tree.find(f'("{host}" "')
         if panel < 0:
             return None
-        pattern = re.compile(r'0x[0-9a-f]+ "[^"]*": \("' + re.escape(instance) +
+        # Wine's icon windows have no name.
+        pattern = re.compile(r'0x[0-9a-f]+ (?:"[^"]*"|\(has no name\)): \("' + re.escape(instance) +
                              r'" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
         match = pattern.search(tree, panel)
         if not match:

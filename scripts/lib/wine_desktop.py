@@ -16,6 +16,7 @@ import re
 import shutil
 import subprocess
 
+from line_source import LineSource
 from processes import close_and_wait, stop_process
 from virtual_desktop import VirtualDesktop
 from waiting import wait_for
@@ -87,6 +88,7 @@ class WineDesktop:
         self.x11 = VirtualDesktop(tray=tray, log_dir=log_dir)
         self.prefix = None
         self._probe = None
+        self._sources = []
 
     def start(self):
         try:
@@ -106,11 +108,21 @@ class WineDesktop:
         for process in reversed(self.x11.processes):
             stop_process(process, 5)
         if self.prefix:
-            # The prefix's own server, found through WINEPREFIX; --wait until it has gone.
+            # The prefix's own server, found through WINEPREFIX, and with it
+            # what Wine started on its own (explorer, services), which may hold
+            # a copy of a program's pipes; --wait until it has gone.
             env = self.env()
             subprocess.run(["wineserver", "--kill"], env=env, timeout=30, check=False)
             subprocess.run(["wineserver", "--wait"], env=env, timeout=30, check=False)
             self.prefix = None
+        read = {id(source.process) for source in self._sources}
+        for source in self._sources:
+            source.finish()
+        self._sources.clear()
+        for process in self.x11.processes:
+            for pipe in (process.stdin, None if id(process) in read else process.stdout):
+                if pipe and not pipe.closed:
+                    pipe.close()
         self.x11.stop()
 
     # -- programs ------------------------------------------------------------
@@ -129,6 +141,12 @@ class WineDesktop:
         pipes. Stopped with the desktop, or earlier by stop()."""
         return self.x11.spawn([wine_program(), self.program(name), *args], env=self.env(), stdin=stdin,
                               stdout=stdout, log=log, text=True)
+
+    def lines(self, process):
+        """A LineSource over the program's standard output, closed with the desktop."""
+        source = LineSource(process.stdout, process=process)
+        self._sources.append(source)
+        return source
 
     @staticmethod
     def stop_program(process, timeout=5):
@@ -196,6 +214,11 @@ class WineDesktop:
         """As a click on the window would: through the window manager."""
         self.x11.xdotool("windowactivate", "--sync", self.x_window(title))
 
+    def docked_icon(self):
+        """Centre (x, y) of a notification-area icon docked in the tray host, or
+        None before one is: Wine's explorer holds every program's icon windows."""
+        return self.x11.tray_icon("explorer.exe")
+
     def keys(self, *keys):
         self.x11.xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
 
@@ -227,7 +250,7 @@ class WineProbe:
 
     def stop(self):
         close_and_wait(self.process, 5)
-        stop_process(self.process, 5)
+        self.process.stdout.close()
 
 
 class ProbeError(RuntimeError):

@@ -19,8 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "lib"))
 from kestrelbay_session import recorded  # noqa: E402
-from line_source import LineSource  # noqa: E402
-from waiting import wait_for  # noqa: E402
+from waiting import wait_for, within  # noqa: E402
 from wine_desktop import ProbeError, WineDesktop, watching_unsupported  # noqa: E402
 
 BUILD_DIR = None
@@ -50,13 +49,14 @@ def lines_of(text):
 
 class KestrelbayOnWine(unittest.TestCase):
     """One desktop, prefix and Kestrelbay for the cases of a class, which run in order."""
+    tray = False  # without an XEmbed tray, Wine's explorer shows the icon in a window of its own
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = WineDesktop(BUILD_DIR).start()
+        cls.desktop = WineDesktop(BUILD_DIR, tray=cls.tray).start()
         try:
             cls.kestrelbay = cls.desktop.spawn("kestrelbay.exe")
-            cls.output = LineSource(cls.kestrelbay.stdout)
+            cls.output = cls.desktop.lines(cls.kestrelbay)
             if cls.output.wait_for(lambda line: line.rstrip("\r") == "Kestrelbay: Monitoring started",
                                    PATIENCE)[1] is None:
                 raise AssertionError(f"Kestrelbay did not start monitoring; it printed {cls.output.history}")
@@ -87,9 +87,9 @@ class KestrelbayOnWine(unittest.TestCase):
             self.output.wait_for(lambda line: True, max(0.0, end - time.monotonic()))
         return self.printed()
 
-    def open_app(self, app):
+    def open_app(self, app, title=None):
         """Starts a program in the prefix; once its window has the foreground, the process."""
-        program, title, _ = app
+        program, title = app[0], title or app[1]
         if program.endswith(".exe"):
             process = self.desktop.spawn(program, "--title", title, stdin=subprocess.PIPE)
             self.assertEqual(process.stdout.readline().strip(), "shown")
@@ -159,10 +159,11 @@ class Switches(KestrelbayOnWine):
         self.assertEqual(self.output.history[0].rstrip("\r"), "Kestrelbay: Monitoring started")
 
     def test_2_a_steal_in_one_burst_is_caught_and_marked_quick(self):
-        self.open_app(ALPHA)
-        thief = self.open_app(BETA)
-        self.desktop.activate(ALPHA[1])
-        self.desktop.wait_foreground(title=ALPHA[1])
+        # Windows of their own: the first case's are still there.
+        self.open_app(ALPHA, "Victim")
+        thief = self.open_app(BETA, "Thief")
+        self.desktop.activate("Victim")
+        self.desktop.wait_foreground(title="Victim")
         expected = []
         for milliseconds in (0, 1, 10):
             time.sleep(2.5)  # so that the thief's own switch is no quick one
@@ -174,6 +175,8 @@ class Switches(KestrelbayOnWine):
 
 
 class TrayMenu(KestrelbayOnWine):
+    tray = True
+
     def test_1_the_menu_has_its_twelve_entries(self):
         entries = self.read_menu()
         self.assertEqual([e["index"] for e in entries], list(range(12)))
@@ -199,6 +202,14 @@ class TrayMenu(KestrelbayOnWine):
         def caught_up():
             return int(COUNT.fullmatch(self.read_menu()[1]["text"])[1]) > before
         wait_for(caught_up, PATIENCE, "the count to include the test entry")
+
+
+    def test_3_a_right_click_on_the_docked_icon_opens_the_menu(self):
+        x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
+        self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+        entries = self.desktop.probe()("read-menu")
+        self.desktop.probe()("close-menu")
+        self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
 
 
 class MenuCommands(KestrelbayOnWine):
@@ -302,12 +313,19 @@ class Watch(unittest.TestCase):
     def test_json_lines_name_the_process_and_window(self):
         desktop = WineDesktop(BUILD_DIR).start()
         try:
-            output = LineSource(desktop.spawn("kestrelbay.exe", "--watch", "--json").stdout)
-            app = desktop.spawn(ALPHA[0], "--title", ALPHA[1], stdin=subprocess.PIPE)
-            self.assertEqual(app.stdout.readline().strip(), "shown")
+            output = desktop.lines(desktop.spawn("kestrelbay.exe", "--watch", "--json"))
+            for program, title, _ in (BETA, ALPHA):
+                app = desktop.spawn(program, "--title", title, stdin=subprocess.PIPE)
+                self.assertEqual(app.stdout.readline().strip(), "shown")
             pid = desktop.window("KestrelbayTestApp", ALPHA[1])["pid"]
-            _, found = output.wait_for(lambda line: line.startswith("{") and json.loads(line).get("pid") == pid,
-                                       PATIENCE)
+
+            # The watch may still be starting when the windows come: switch until it reports one.
+            def reported():
+                desktop.activate(BETA[1])
+                desktop.activate(ALPHA[1])
+                return output.wait_for(lambda line: line.startswith("{") and json.loads(line).get("pid") == pid,
+                                       2)[1]
+            found = within(reported, PATIENCE)
             self.assertIsNotNone(found, f"no line for pid {pid}; seen: {output.history}")
             event = json.loads(found[1])
             self.assertTrue(event["executable"].lower().endswith("\\" + ALPHA[0]), event)

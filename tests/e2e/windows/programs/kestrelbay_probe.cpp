@@ -7,6 +7,7 @@
 // lines, then "ok" or "error: WHAT".
 //   owner                      the hidden window that owns the tray icon
 //   open-menu                  opens the tray menu and lists its entries
+//   read-menu                  lists the entries of the menu open now (opened by a click)
 //   choose INDEX               picks the open menu's entry at INDEX by keyboard
 //   close-menu                 closes the open menu with Escape
 //   windows                    the visible top-level windows
@@ -158,6 +159,8 @@ class Probe {
             say(describe(owner()));
         else if (command == "open-menu")
             openMenu();
+        else if (command == "read-menu")
+            readOpenMenu();
         else if (command == "choose")
             choose(std::stoul(argument));
         else if (command == "close-menu")
@@ -200,12 +203,15 @@ class Probe {
     }
 
     void openMenu() {
-        if (popup_ && IsWindow(popup_))
+        if (popup_ && IsWindow(popup_) && IsWindowVisible(popup_))
             throw std::runtime_error("a menu is open already");
-        HWND icon = owner();
-        const DWORD pid = processOf(icon);
         // The version 4 layout: the event and the icon's id in lParam, the anchor in wParam.
-        PostMessageW(icon, trayCallback, MAKEWPARAM(400, 300), MAKELPARAM(WM_CONTEXTMENU, trayIconId));
+        PostMessageW(owner(), trayCallback, MAKEWPARAM(400, 300), MAKELPARAM(WM_CONTEXTMENU, trayIconId));
+        readOpenMenu();
+    }
+
+    void readOpenMenu() {
+        const DWORD pid = processOf(owner());
         if (!waitFor([&] { return (popup_ = findVisible(L"#32768", L"", pid)) != nullptr; }))
             throw std::runtime_error("no popup menu of Kestrelbay's came up");
         entries_ = readMenu(popup_);

@@ -1,0 +1,183 @@
+#include "platform/win32/win32_notice_window.h"
+
+#include "platform/win32/wide_text.h"
+
+#include <algorithm>
+
+namespace kestrelbay {
+namespace {
+
+const wchar_t className[] = L"KestrelbayNotice";
+
+void registerClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    windowClass.lpszClassName = className;
+    // A second notice window in one process finds the class already there.
+    RegisterClassExW(&windowClass);
+}
+
+const wchar_t* iconFor(AlertStyle style) {
+    switch (style) {
+    case AlertStyle::Warning:
+        return IDI_WARNING;
+    case AlertStyle::Critical:
+        return IDI_ERROR;
+    case AlertStyle::Informational:
+        break;
+    }
+    return IDI_INFORMATION;
+}
+
+int scaled(int pixels, HWND window) {
+    return MulDiv(pixels, static_cast<int>(GetDpiForWindow(window)), USER_DEFAULT_SCREEN_DPI);
+}
+
+// The height a text takes at the given width in the control's font.
+int textHeight(HWND control, HFONT font, int width) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    HDC context = GetDC(control);
+    const HGDIOBJ previous = SelectObject(context, font);
+    RECT bounds{0, 0, width, 0};
+    DrawTextW(context, text.c_str(), length, &bounds,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    SelectObject(context, previous);
+    ReleaseDC(control, context);
+    return bounds.bottom - bounds.top;
+}
+
+} // namespace
+
+Win32NoticeWindow::Win32NoticeWindow(std::wstring title) : title_(std::move(title)) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    registerClass(instance, &Win32NoticeWindow::procedure);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, className, title_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200,
+                              nullptr, nullptr, instance, this);
+    if (!window_)
+        return;
+    const auto child = [&](const wchar_t* type, DWORD style, int id) {
+        return CreateWindowExW(0, type, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    };
+    icon_ = child(L"STATIC", SS_ICON, 0);
+    headline_ = child(L"STATIC", SS_LEFT | SS_NOPREFIX, headlineId);
+    details_ = child(L"STATIC", SS_LEFT | SS_NOPREFIX, detailsId);
+    ok_ = child(L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
+    SetWindowTextW(ok_, L"OK");
+    makeFonts();
+}
+
+Win32NoticeWindow::~Win32NoticeWindow() {
+    if (window_) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (font_)
+        DeleteObject(font_);
+    if (boldFont_)
+        DeleteObject(boldFont_);
+}
+
+void Win32NoticeWindow::makeFonts() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
+                                    GetDpiForWindow(window_)))
+        return;
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    metrics.lfMessageFont.lfWeight = FW_BOLD;
+    boldFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    for (HWND control : {details_, ok_})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessageW(headline_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+}
+
+void Win32NoticeWindow::show(const Notice& notice) {
+    if (!window_)
+        return;
+    SendMessageW(icon_, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, iconFor(notice.style))), 0);
+    SetWindowTextW(headline_, widen(notice.headline).c_str());
+    SetWindowTextW(details_, widen(notice.details).c_str());
+    layOut();
+    // Shown, or kept where the user put it, without taking the focus.
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Win32NoticeWindow::layOut() {
+    const int margin = scaled(12, window_);
+    const int iconSize = GetSystemMetricsForDpi(SM_CXICON, GetDpiForWindow(window_));
+    const int textLeft = margin + iconSize + margin;
+    const int textWidth = scaled(320, window_);
+    const int headlineHeight = textHeight(headline_, boldFont_ ? boldFont_ : font_, textWidth);
+    const int detailsHeight = textHeight(details_, font_, textWidth);
+    const int buttonWidth = scaled(88, window_);
+    const int buttonHeight = scaled(26, window_);
+    const int detailsTop = margin + headlineHeight + scaled(6, window_);
+    const int buttonTop = std::max(detailsTop + detailsHeight, margin + iconSize) + margin;
+
+    RECT client{0, 0, textLeft + textWidth + margin, buttonTop + buttonHeight + margin};
+    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)),
+                             GetDpiForWindow(window_));
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+
+    MoveWindow(icon_, margin, margin, iconSize, iconSize, FALSE);
+    MoveWindow(headline_, textLeft, margin, textWidth, headlineHeight, FALSE);
+    MoveWindow(details_, textLeft, detailsTop, textWidth, detailsHeight, FALSE);
+    MoveWindow(ok_, textLeft + textWidth - buttonWidth, buttonTop, buttonWidth, buttonHeight, FALSE);
+
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    int x = 0;
+    int y = 0;
+    if (IsWindowVisible(window_)) {
+        flags |= SWP_NOMOVE; // the user may have moved it
+    } else {
+        // Near the notification area, where the icon the notice is about sits.
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        x = work.right - width - margin;
+        y = work.bottom - height - margin;
+    }
+    SetWindowPos(window_, nullptr, x, y, width, height, flags);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+LRESULT CALLBACK Win32NoticeWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32NoticeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            ShowWindow(window, SW_HIDE);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Kept for the next notice.
+        ShowWindow(window, SW_HIDE);
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (self) {
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace kestrelbay
