@@ -153,7 +153,8 @@ class WineDesktop:
         stop_process(process, timeout)
 
     def run(self, name, *args, timeout=60):
-        """Runs a Windows program to its end: (status, standard output)."""
+        """Runs a Windows program to its end: (status, standard output). Not
+        for one that leaves a program running, which would hold the output open."""
         done = subprocess.run([wine_program(), self.program(name), *args], env=self.env(), capture_output=True,
                               text=True, timeout=timeout, stdin=subprocess.DEVNULL)
         return done.returncode, done.stdout
@@ -209,6 +210,19 @@ class WineDesktop:
             out = self.x11.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$", check=False)
             return out.split()[0] if out else None
         return wait_for(find, timeout, f"an X window titled {title!r}")
+
+    def focus(self, title):
+        """Gives the keyboard to the X window of that title as a click would,
+        when it does not have it yet: the window manager may keep the focus
+        where it was when a program brings a window forward."""
+        window = self.x_window(title)
+
+        def focused():
+            if self.x11.xdotool("getwindowfocus", check=False) == window:
+                return True
+            self.x11.xdotool("windowactivate", "--sync", window, check=False)
+            return False
+        wait_for(focused, PATIENCE, f"the window titled {title!r} to have the keyboard")
 
     def activate(self, title):
         """As a click on the window would: through the window manager."""

@@ -23,6 +23,7 @@ from waiting import wait_for, within  # noqa: E402
 from wine_desktop import ProbeError, WineDesktop, watching_unsupported  # noqa: E402
 
 BUILD_DIR = None
+# Every case watches Kestrelbay record switches or waits on its windows coming to the front.
 WHY_NOT = watching_unsupported()
 PATIENCE = 30
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -41,6 +42,7 @@ SHOW, TEST, EXPORT, ABOUT, LOGIN, QUIT = 3, 4, 5, 7, 9, 11
 COUNT = re.compile(r"Monitoring Active \u2022 (\d+) events")
 CSV_STAMP = re.compile(r"\d{1,2}/\d{1,2}/\d{2,4}\D+\d{1,2}:\d{2}:\d{2}")
 TEST_ENTRY_BUTTON = "OK \u2014 Got it!"
+FILE_NAME_BOX = 1152  # the shell's save dialog's file name (edt1)
 
 
 def lines_of(text):
@@ -134,6 +136,16 @@ class KestrelbayOnWine(unittest.TestCase):
         wait_for(lambda: self.find_dialog(button_text) is None, PATIENCE, "the dialog to close")
         return controls
 
+    def type_into(self, title, box, text):
+        """Types `text` into the dialog's box that has the keyboard, as a user would, and sees it arrive."""
+        self.desktop.focus(title)
+        self.desktop.keys("ctrl+a")
+        self.desktop.type_text(text)
+
+        def typed():
+            return next(c["text"] for c in self.desktop.probe()("children #32770 " + title) if c["id"] == box)
+        wait_for(lambda: typed() == text, PATIENCE, f"{text!r} in the box")
+
     def show_events(self):
         self.choose(SHOW)
         self.desktop.window("KestrelbayEventsWindow", "Kestrelbay - Focus Monitor")
@@ -174,6 +186,7 @@ class Switches(KestrelbayOnWine):
         self.assertEqual(self.printed_when(lambda events: events[-6:] == expected)[-6:], expected)
 
 
+@unittest.skipIf(WHY_NOT, WHY_NOT or "")
 class TrayMenu(KestrelbayOnWine):
     tray = True
 
@@ -206,18 +219,24 @@ class TrayMenu(KestrelbayOnWine):
 
     def test_3_a_right_click_on_the_docked_icon_opens_the_menu(self):
         x, y = wait_for(self.desktop.docked_icon, PATIENCE, "the icon to dock in the tray")
-        self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+
+        # A click that comes while Kestrelbay is still returning from the menu
+        # closed a moment ago is one on an open menu, and ignored: clicked again.
+        def menu_opened():
+            self.desktop.x11.xdotool("mousemove", str(x), str(y), "click", "3")
+            return within(lambda: any(w["pid"] == self.pid for w in self.desktop.windows("#32768")), 2)
+        wait_for(menu_opened, PATIENCE, "a right click to open the menu")
         entries = self.desktop.probe()("read-menu")
         self.desktop.probe()("close-menu")
         self.assertEqual([e["text"] for e in entries][SHOW:], MENU[SHOW:])
 
 
+@unittest.skipIf(WHY_NOT, WHY_NOT or "")
 class MenuCommands(KestrelbayOnWine):
     def test_1_show_events_opens_the_events_window_in_front(self):
         self.show_events()
         self.desktop.wait_foreground("KestrelbayEventsWindow")
-        report = self.report()
-        self.assertEqual(report[0], "STATISTICS")
+        report = wait_for(lambda: self.report()[0] == "STATISTICS" and self.report(), PATIENCE, "the report")
         self.assertTrue(report[1].startswith("Total Events: "), report)
         buttons = {c["id"]: c["text"] for c in self.desktop.probe()("children KestrelbayEventsWindow")}
         self.assertEqual((buttons.get(101), buttons.get(102), buttons.get(103)),
@@ -236,7 +255,6 @@ class MenuCommands(KestrelbayOnWine):
         self.desktop.window("KestrelbayStealTest", "Focus Steal Test")
         wait_for(lambda: self.desktop.gone("KestrelbayStealTest"), PATIENCE, "the steal test window to close")
 
-    @unittest.skipIf(WHY_NOT, WHY_NOT or "")
     def test_4_clear_then_export_writes_what_was_printed(self):
         self.show_events()
         self.desktop.probe()("click KestrelbayEventsWindow 102")
@@ -250,9 +268,7 @@ class MenuCommands(KestrelbayOnWine):
 
         target = os.path.join(self.desktop.x11.home, "exported events.csv")
         self.choose(EXPORT)
-        self.desktop.wait_foreground("#32770", "Export Focus Events")
-        self.desktop.keys("ctrl+a")
-        self.desktop.type_text(self.desktop.windows_path(target))
+        self.type_into("Export Focus Events", FILE_NAME_BOX, self.desktop.windows_path(target))
         self.desktop.keys("Return")
         wait_for(lambda: os.path.exists(target), PATIENCE, "the exported file")
         _, controls = self.dialog("Open File")
@@ -272,8 +288,8 @@ class MenuCommands(KestrelbayOnWine):
             self.assertTrue(bundle.lower().endswith("\\" + program), bundle)
 
         # Open File hands the file to the program .csv is associated with: notepad, in this prefix.
-        self.assertEqual(self.desktop.run("reg", "add", r"HKCU\Software\Classes\.csv", "/ve", "/d", "txtfile",
-                                          "/f")[0], 0)
+        # (Wine's ShellExecute does not look in HKCU's classes: the prefix's own HKCR it is.)
+        self.assertEqual(self.desktop.run("reg", "add", r"HKCR\.csv", "/ve", "/d", "txtfile", "/f")[0], 0)
         self.press("Open File")
         self.desktop.window(title="exported events.csv - Notepad")
 
