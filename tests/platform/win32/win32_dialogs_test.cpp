@@ -173,6 +173,37 @@ TEST(Win32Dialogs, OneNoticeWindowIsUpdatedInPlaceAndOkHidesIt) {
     EXPECT_TRUE(IsWindowVisible(notice));
 }
 
+int widthOf(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return bounds.right - bounds.left;
+}
+
+int fontHeightOf(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+TEST(Win32Dialogs, TheNoticeIsRedoneForTheDpiOfAMonitorItMovesTo) {
+    Win32Dialogs dialogs("Kestrelbay");
+    dialogs.showNotice({"Monitoring paused", "The desktop stopped telling.", AlertStyle::Warning});
+    const HWND notice = dialogs.noticeWindow();
+    ASSERT_NE(notice, nullptr);
+    const HWND details = GetDlgItem(notice, 201);
+    const int width = widthOf(notice);
+    const int fontHeight = fontHeightOf(details);
+    ASSERT_GT(fontHeight, 0);
+
+    RECT suggested{};
+    GetWindowRect(notice, &suggested);
+    const WPARAM twice = MAKEWPARAM(2 * USER_DEFAULT_SCREEN_DPI, 2 * USER_DEFAULT_SCREEN_DPI);
+    SendMessageW(notice, WM_DPICHANGED, twice, reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_GT(widthOf(notice), width * 3 / 2);
+    EXPECT_GT(fontHeightOf(details), fontHeight * 3 / 2);
+    EXPECT_TRUE(IsWindowVisible(notice));
+}
+
 // The save dialog with COM, as the application initialises it, and the
 // classic one that stands in without it.
 class Win32SavePanel : public testing::TestWithParam<bool> {
