@@ -11,6 +11,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace kestrelbay {
@@ -32,16 +33,26 @@ template <typename Interface> class Held {
 };
 
 struct OwnWindows {
-    HWND topmost = nullptr;
+    HWND eventsWindow = nullptr;
     std::vector<HWND> enabled;
 };
+
+bool hasClass(HWND window, const wchar_t* name) {
+    wchar_t found[64] = {};
+    return GetClassNameW(window, found, 64) > 0 && std::wcscmp(found, name) == 0;
+}
+
+// The steal test's window is destroyed by its own timer, and would take a
+// dialog it owned with it.
+constexpr wchar_t stealTestClass[] = L"KestrelbayStealTest";
+constexpr wchar_t eventsWindowClass[] = L"KestrelbayEventsWindow";
 
 BOOL CALLBACK collectWindow(HWND window, LPARAM found) {
     auto& windows = *reinterpret_cast<OwnWindows*>(found);
     if (!IsWindowVisible(window))
         return TRUE;
-    if (!windows.topmost && (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
-        windows.topmost = window;
+    if (!windows.eventsWindow && hasClass(window, eventsWindowClass))
+        windows.eventsWindow = window;
     if (IsWindowEnabled(window))
         windows.enabled.push_back(window);
     return TRUE;
@@ -53,17 +64,18 @@ OwnWindows ownWindows() {
     return windows;
 }
 
-// A dialog belongs to the window of ours in front, or else to a floating
-// one of ours, so that it is never hidden below our own topmost window.
-// Our hidden owner window is in front after the tray menu: a dialog owned
-// by it would have no taskbar button, so it gets none then.
+// A dialog belongs to the window of ours in front, or else to the events
+// window, so that it stays with what the user is looking at. Our hidden
+// owner window is in front after the tray menu: a dialog owned by it would
+// have no taskbar button, so it gets none then. Without an owner the
+// dialog floats above everything instead.
 HWND dialogOwner() {
     const HWND front = GetForegroundWindow();
     DWORD process = 0;
     if (front && GetWindowThreadProcessId(front, &process) && process == GetCurrentProcessId() &&
-        IsWindowVisible(front))
+        IsWindowVisible(front) && !hasClass(front, stealTestClass))
         return front;
-    return ownWindows().topmost;
+    return ownWindows().eventsWindow;
 }
 
 // Modal for all of the thread's windows, as the alerts are meant to be: the
@@ -159,6 +171,9 @@ HRESULT CALLBACK taskDialogCallback(HWND dialog, UINT notification, WPARAM, LPAR
 }
 
 // The alert's buttons, with closing it (Escape, the title bar) as its last.
+// Nothing only where there are no task dialogs: one that fails (its owner
+// destroyed under it, say) counts as closed, as a second dialog in its
+// place would ask the user again what was already shown.
 std::optional<int> runTaskDialog(const std::wstring& title, const Alert& alert, HWND owner) {
     const TaskDialogIndirectFunction run = taskDialogIndirect();
     if (!run)
@@ -190,7 +205,7 @@ std::optional<int> runTaskDialog(const std::wstring& title, const Alert& alert, 
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&setup);
     int pressed = 0;
     if (FAILED(run(&config, &pressed, nullptr, nullptr)))
-        return std::nullopt;
+        return last;
     return pressed >= Dialogs::firstButton && pressed <= last ? pressed : last;
 }
 

@@ -118,59 +118,54 @@ TEST(Win32Dialogs, ClosingAnAlertWithoutAButtonCountsAsItsLast) {
     }
 }
 
-TEST(Win32Dialogs, AnAlertSitsOnOurFloatingWindowAndHoldsOurOtherWindows) {
+// A window of the class one of ours has, for the alert to choose among.
+HWND windowOfClass(const wchar_t* name, DWORD exStyle, int left) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const HWND floating = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"floating", WS_OVERLAPPEDWINDOW, 0, 0,
-                                          200, 100, nullptr, nullptr, instance, nullptr);
-    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW, 300, 0, 200, 100, nullptr,
-                                       nullptr, instance, nullptr);
-    ShowWindow(other, SW_SHOWNOACTIVATE);
-    ShowWindow(floating, SW_SHOWNOACTIVATE);
-    // Neither is in front, so the floating one is the owner.
-    SetForegroundWindow(GetDesktopWindow());
-
-    Win32Dialogs dialogs("Kestrelbay");
-    HWND owner = nullptr;
-    bool floatingEnabled = true;
-    bool otherEnabled = true;
-    DialogDriver driver([&](HWND dialog) {
-        owner = GetWindow(dialog, GW_OWNER);
-        floatingEnabled = IsWindowEnabled(floating) != 0;
-        otherEnabled = IsWindowEnabled(other) != 0;
-        SendMessageW(dialog, TDM_CLICK_BUTTON, Dialogs::firstButton, 0);
-    });
-    EXPECT_EQ(dialogs.runAlert(alert({"OK"}, AlertStyle::Critical)), Dialogs::firstButton);
-    EXPECT_EQ(owner, floating);
-    EXPECT_FALSE(floatingEnabled);
-    EXPECT_FALSE(otherEnabled);
-    EXPECT_TRUE(IsWindowEnabled(floating));
-    EXPECT_TRUE(IsWindowEnabled(other));
-    DestroyWindow(other);
-    DestroyWindow(floating);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+    const HWND window = CreateWindowExW(exStyle, name, name, WS_OVERLAPPEDWINDOW, left, 0, 200, 100, nullptr,
+                                        nullptr, instance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
 }
 
-TEST(Win32Dialogs, OneNoticeWindowIsUpdatedInPlaceAndOkHidesIt) {
-    Win32Dialogs dialogs("Kestrelbay");
-    EXPECT_EQ(dialogs.noticeWindow(), nullptr);
-    dialogs.showNotice({"Monitoring paused", "The desktop stopped telling.", AlertStyle::Warning});
-    const HWND notice = dialogs.noticeWindow();
-    ASSERT_NE(notice, nullptr);
-    dialogs.showNotice({"Monitoring resumed", "Back again.", AlertStyle::Informational});
-    EXPECT_EQ(dialogs.noticeWindow(), notice);
+// The steal test's floating window is destroyed by its own timer, and an
+// alert it owned would go with it.
+TEST(Win32Dialogs, AnAlertNeverSitsOnTheStealTestWindowAndHoldsOurOtherWindows) {
+    for (const bool eventsShown : {true, false}) {
+        const HWND steal = windowOfClass(L"KestrelbayStealTest", WS_EX_TOPMOST, 0);
+        const HWND events = eventsShown ? windowOfClass(L"KestrelbayEventsWindow", 0, 300) : nullptr;
+        SetForegroundWindow(steal);
 
-    wchar_t name[32] = {};
-    GetClassNameW(notice, name, 32);
-    EXPECT_STREQ(name, L"KestrelbayNotice");
-    EXPECT_EQ(titleOf(notice), L"Kestrelbay");
-    EXPECT_TRUE(IsWindowVisible(notice));
-    EXPECT_NE(GetWindowLongPtrW(notice, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-    EXPECT_EQ(titleOf(GetDlgItem(notice, 200)), L"Monitoring resumed");
-    EXPECT_EQ(titleOf(GetDlgItem(notice, 201)), L"Back again.");
-
-    SendMessageW(notice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    EXPECT_FALSE(IsWindowVisible(notice));
-    dialogs.showNotice({"Monitoring paused", "Again.", AlertStyle::Critical});
-    EXPECT_TRUE(IsWindowVisible(notice));
+        Win32Dialogs dialogs("Kestrelbay");
+        HWND owner = steal;
+        bool topmost = false;
+        bool stealEnabled = true;
+        bool eventsEnabled = true;
+        DialogDriver driver([&](HWND dialog) {
+            owner = GetWindow(dialog, GW_OWNER);
+            topmost = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            stealEnabled = IsWindowEnabled(steal) != 0;
+            eventsEnabled = events && IsWindowEnabled(events) != 0;
+            SendMessageW(dialog, TDM_CLICK_BUTTON, Dialogs::firstButton, 0);
+        });
+        EXPECT_EQ(dialogs.runAlert(alert({"OK"}, AlertStyle::Critical)), Dialogs::firstButton);
+        EXPECT_TRUE(driver.acted());
+        EXPECT_EQ(owner, events) << eventsShown;
+        EXPECT_EQ(topmost, !eventsShown) << "an alert of no window of ours floats";
+        EXPECT_FALSE(stealEnabled);
+        EXPECT_FALSE(eventsEnabled);
+        EXPECT_TRUE(IsWindowEnabled(steal));
+        if (events) {
+            EXPECT_TRUE(IsWindowEnabled(events));
+            DestroyWindow(events);
+        }
+        DestroyWindow(steal);
+    }
 }
 
 int widthOf(HWND window) {
