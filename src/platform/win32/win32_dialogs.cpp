@@ -254,7 +254,9 @@ std::optional<SavePanelResult> runFileSaveDialog(const SavePanelRequest& request
         dialog->SetDefaultExtension(widen(request.defaultSuffix).c_str());
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
+    // The filter's type kept on the name whatever is typed: opening an
+    // export named x.bat would run it.
+    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_STRICTFILETYPES);
     // Where the user keeps documents, until the dialog remembers a folder
     // the user chose itself.
     Held<IShellItem> documents;
@@ -302,6 +304,21 @@ SavePanelResult runClassicSaveDialog(const SavePanelRequest& request, HWND owner
     return result;
 }
 
+// The path with the default suffix, unless it already ends in it: the
+// classic dialog keeps a typed extension of another type (x.bat), and not
+// every shell dialog honours strict file types.
+std::filesystem::path withSuffix(const std::filesystem::path& path, const std::wstring& suffix) {
+    if (suffix.empty())
+        return path;
+    const std::wstring extension = path.extension().native();
+    if (extension.size() == suffix.size() + 1 &&
+        CompareStringOrdinal(extension.c_str() + 1, -1, suffix.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return path;
+    std::filesystem::path kept = path;
+    kept += L"." + suffix;
+    return kept;
+}
+
 } // namespace
 
 Win32Dialogs::Win32Dialogs(const std::string& windowTitle) : windowTitle_(widen(windowTitle)) {}
@@ -323,9 +340,22 @@ int Win32Dialogs::runAlert(const Alert& alert) {
 SavePanelResult Win32Dialogs::runSavePanel(const SavePanelRequest& request) {
     const HWND owner = dialogOwner();
     const OtherWindowsDisabled modal(owner);
-    if (std::optional<SavePanelResult> result = runFileSaveDialog(request, owner))
-        return *result;
-    return runClassicSaveDialog(request, owner);
+    const std::wstring suffix = widen(request.defaultSuffix);
+    SavePanelRequest asked = request;
+    for (;;) {
+        std::optional<SavePanelResult> shown = runFileSaveDialog(asked, owner);
+        SavePanelResult result = shown ? *shown : runClassicSaveDialog(asked, owner);
+        if (!result.confirmed || !result.path)
+            return result;
+        const std::filesystem::path kept = withSuffix(*result.path, suffix);
+        if (kept == *result.path || GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            result.path = kept;
+            return result;
+        }
+        // The name with its type is taken: asked again with it, so that the
+        // dialog puts its own question before anything is replaced.
+        asked.proposedName = narrow(kept.native());
+    }
 }
 
 void Win32Dialogs::showNotice(const Notice& notice) {

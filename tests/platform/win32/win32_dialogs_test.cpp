@@ -250,23 +250,28 @@ TEST_P(Win32SavePanel, CancellingConfirmsNothing) {
     EXPECT_FALSE(result.path.has_value());
 }
 
-TEST_P(Win32SavePanel, ANameTypedWithoutTheSuffixGetsIt) {
-    Win32Dialogs dialogs("Kestrelbay");
-    const std::filesystem::path typed = folder / "mine";
-    bool proposed = false;
-    DialogDriver driver([&](HWND dialog) {
-        HWND field = nullptr;
-        EnumChildWindows(dialog, findNameField, reinterpret_cast<LPARAM>(&field));
-        proposed = field != nullptr;
-        if (field)
-            SetWindowTextW(field, typed.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(field ? IDOK : IDCANCEL, BN_CLICKED), 0);
-    });
-    const SavePanelResult result = dialogs.runSavePanel(request());
-    EXPECT_TRUE(proposed) << "no name field holds the proposed name";
-    EXPECT_TRUE(result.confirmed);
-    ASSERT_TRUE(result.path.has_value());
-    EXPECT_EQ(result.path->native(), typed.native() + L".csv");
+// The export keeps the filter's type whatever is typed: opened, x.bat
+// would be run.
+TEST_P(Win32SavePanel, ANameTypedGetsTheSuffixUnlessItHasIt) {
+    for (const auto& [typed, saved] : {std::pair{L"mine", L"mine.csv"}, std::pair{L"x.bat", L"x.bat.csv"},
+                                       std::pair{L"x.CSV", L"x.CSV"}}) {
+        Win32Dialogs dialogs("Kestrelbay");
+        const std::filesystem::path name = folder / typed;
+        bool proposed = false;
+        DialogDriver driver([&](HWND dialog) {
+            HWND field = nullptr;
+            EnumChildWindows(dialog, findNameField, reinterpret_cast<LPARAM>(&field));
+            proposed = field != nullptr;
+            if (field)
+                SetWindowTextW(field, name.c_str());
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(field ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        });
+        const SavePanelResult result = dialogs.runSavePanel(request());
+        EXPECT_TRUE(proposed) << "no name field holds the proposed name";
+        EXPECT_TRUE(result.confirmed);
+        ASSERT_TRUE(result.path.has_value());
+        EXPECT_EQ(result.path->native(), (folder / saved).native());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, Win32SavePanel, testing::Values(true, false),
