@@ -328,7 +328,11 @@ class Runner:
                 f"(lowest–highest) of the runs' own ratios Kestrelbay/bare listener.\n\n"
                 + table(["measure"] + [label for _, label in self.WINDOWS_SIDES] + ["Kestrelbay/listener"], rows)
                 + f"\n\nwineserver, which every Win32 call that asks it goes through, used "
-                  f"{number(server, ' ms', 2)} of CPU a minute while all four were idle (shared; not in their rows).")
+                  f"{number(server, ' ms', 2)} of CPU a minute while all four were idle (shared; not in their rows). "
+                  f"After {number(median([r.get('levelled') for r in runs]), '', 0)} of each run's "
+                  f"{3 * s['windows_rounds']} steals (median) Wine sent no foreground event for Alpha's return, "
+                  f"though its server had Alpha in front again; a switch to Beta and back then put every watcher "
+                  f"level before the next steal, so that none took that steal's Beta for no change.")
         # Kestrelbay unmeasured is this part's failure, whatever its peers gave.
         failures += [f"not measured: {why}" for why in missing]
         return text, {"runs": runs}, failures, []

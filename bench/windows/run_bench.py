@@ -73,10 +73,14 @@ class Watcher:
     def names(self, pairs):
         return [n for n in (self.name(line) for _, line in pairs) if n]
 
+    def latest(self):
+        """The application its latest line names, or None before its first."""
+        named = [n for n in map(self.name, self.source.lines()) if n]
+        return named[-1] if named else None
+
     def catch_up(self, name):
         """Waits until its latest line names `name`: a poller may not have looked yet."""
-        named = [n for n in map(self.name, self.source.lines()) if n]
-        if not named or named[-1] != name:
+        if self.latest() != name:
             self.source.wait_for(lambda line: self.name(line) == name, self.patience)
 
 
@@ -150,6 +154,7 @@ class Bench:
         ]
         self.children = []
         self.desktop = None
+        self.levelled = 0  # steals after which Wine sent no event for Alpha's return
 
     # -- programs ----------------------------------------------------------
     def start(self, exe, args, stdin=subprocess.DEVNULL):
@@ -188,12 +193,29 @@ class Bench:
             watcher.source.collect(quiet=quiet)
 
     def alpha_in_front(self):
-        """Alpha in front as far as Wine knows, and every watcher's output read."""
+        """Alpha in front as far as Wine knows (its server, not yet every watcher)."""
         if self.command("which", lambda w: w[:1] == ["front"])[1:] != ["Alpha"]:
             self.command("front Alpha", lambda w: w[1:3] == ["front", "Alpha"])
             self.settle(0.1)
 
+    def level(self):
+        """Alpha in front for Wine and in the latest line of every watcher that
+        is told. After some short steals Wine's server has Alpha back in front
+        but sent no event for it: a watcher that records changes of
+        application, as Kestrelbay does, then takes the next steal's Beta for
+        no change. A switch to Beta and back puts them all level."""
+        self.alpha_in_front()
+        told = [w for w in self.watching if not w.interval]
+        if all(w.latest() == "Alpha" for w in told):
+            return
+        self.levelled += 1
+        for name in ("Beta", "Alpha"):
+            self.command(f"front {name}", lambda w, n=name: w[1:3] == ["front", n])
+            for watcher in told:
+                watcher.catch_up(name)
+
     def all_see_alpha(self):
+        """Alpha in front, and every watcher's latest line naming it."""
         self.alpha_in_front()
         for watcher in self.watching:
             watcher.catch_up("Alpha")
@@ -218,7 +240,7 @@ class Bench:
         for gap in GAPS_MS:
             caught = {w.key: 0 for w in self.watching}
             for _ in range(self.args.rounds):
-                self.alpha_in_front()
+                self.level()
                 self.command(f"steal {gap}", lambda w: w[2:3] == ["steal"])
                 # Lines are stamped as they come: one wait for all, then each one's read.
                 time.sleep(0.1)
@@ -292,6 +314,7 @@ class Bench:
         row("peak RSS (VmHWM)", lambda w: f"{w.hwm_mib:.1f} MiB")
         row("exe size", lambda w: f"{self.size(w):,} B")
         notes = [f"{w.label}: {w.missing}" for w in self.watchers if w.missing]
+        notes.append(f"Steals after which Wine sent no foreground event for Alpha's return: {self.levelled}.")
         server = (f"wineserver, shared by all: {self.server_cpu:.2f} ms CPU per minute while idle."
                   if self.server_cpu is not None else "")
         publish(table(["measure"] + [w.label for w in shown], rows) + "\n\n" + " ".join(notes + [server]), a.write,
@@ -313,7 +336,7 @@ class Bench:
         a = self.args
         return dict(sides, settings={"switches": a.switches, "rounds": a.rounds, "idle_seconds": a.idle_seconds,
                                      "flood": FLOOD},
-                    missing={w.key: w.missing for w in self.watchers if w.missing},
+                    missing={w.key: w.missing for w in self.watchers if w.missing}, levelled=self.levelled,
                     wineserver_idle_cpu_ms_per_min=self.server_cpu, wine="Wine %d.%d" % wine_version())
 
 

@@ -1,10 +1,12 @@
 #include "export_flow.h"
 
+#include "platform/utf16_text.h"
 #include "ui/texts.h"
 
 #include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace kestrelbay {
 namespace {
@@ -112,8 +114,17 @@ std::string proposedFileName(const DateFormatting& dates, double now) {
 }
 
 std::string pathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, wchar_t>) {
+        // A Windows path is UTF-16 and may hold an unpaired surrogate, which
+        // the standard conversion refuses with an exception after the file
+        // is written; such a unit is shown as U+FFFD instead.
+        const auto& native = path.native();
+        std::u16string units(native.begin(), native.end());
+        return utf8FromUtf16(units);
+    } else {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
 }
 
 } // namespace kestrelbay

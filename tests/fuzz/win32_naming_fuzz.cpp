@@ -7,8 +7,8 @@
 #include "utf8_check.h"
 
 #include "platform/safe_text.h"
+#include "platform/utf16_text.h"
 #include "platform/win32/application_naming.h"
-#include "platform/win32/utf16_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -30,7 +30,6 @@ class StandardStreams::Buffer final : public std::streambuf {
     explicit Buffer(HANDLE handle) : handle_(handle), console_(usable(handle) && isConsole(handle)) {}
 
     bool reaches() const { return usable(handle_); }
-    bool console() const { return console_; }
 
   protected:
     int_type overflow(int_type c) override {
@@ -105,7 +104,14 @@ StandardStreams::StandardStreams() {
     errBuffer_ = std::make_unique<Buffer>(err);
     out_ = std::make_unique<std::ostream>(outBuffer_.get());
     err_ = std::make_unique<std::ostream>(errBuffer_.get());
-    outIsConsole_ = outBuffer_->console();
+}
+
+bool StandardStreams::outReaches() const {
+    return outBuffer_->reaches();
+}
+
+bool StandardStreams::errReaches() const {
+    return errBuffer_->reaches();
 }
 
 StandardStreams::~StandardStreams() {

@@ -19,8 +19,9 @@ class StandardStreams {
 
     std::ostream& out() { return *out_; }
     std::ostream& err() { return *err_; }
-    // Whether standard output reaches a console (a person reading, who can press Ctrl+C).
-    bool outIsConsole() const { return outIsConsole_; }
+    // Whether each reaches anything: a console, a pipe or a file.
+    bool outReaches() const;
+    bool errReaches() const;
 
   private:
     class Buffer;
@@ -28,7 +29,6 @@ class StandardStreams {
     std::unique_ptr<Buffer> errBuffer_;
     std::unique_ptr<std::ostream> out_;
     std::unique_ptr<std::ostream> err_;
-    bool outIsConsole_ = false;
 };
 
 } // namespace kestrelbay

@@ -1,7 +1,7 @@
 #include "platform/win32/process_arguments.h"
 
 #include "platform/safe_text.h"
-#include "platform/win32/utf16_text.h"
+#include "platform/utf16_text.h"
 
 namespace kestrelbay {
 

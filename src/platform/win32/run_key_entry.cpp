@@ -1,6 +1,6 @@
 #include "platform/win32/run_key_entry.h"
 
-#include "platform/win32/utf16_text.h"
+#include "platform/utf16_text.h"
 
 namespace kestrelbay {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/win32/wide_text.h"
 
-#include "platform/win32/utf16_text.h"
+#include "platform/utf16_text.h"
 
 namespace kestrelbay {
 

@@ -11,6 +11,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace kestrelbay {
@@ -32,16 +33,26 @@ template <typename Interface> class Held {
 };
 
 struct OwnWindows {
-    HWND topmost = nullptr;
+    HWND eventsWindow = nullptr;
     std::vector<HWND> enabled;
 };
+
+bool hasClass(HWND window, const wchar_t* name) {
+    wchar_t found[64] = {};
+    return GetClassNameW(window, found, 64) > 0 && std::wcscmp(found, name) == 0;
+}
+
+// The steal test's window is destroyed by its own timer, and would take a
+// dialog it owned with it.
+constexpr wchar_t stealTestClass[] = L"KestrelbayStealTest";
+constexpr wchar_t eventsWindowClass[] = L"KestrelbayEventsWindow";
 
 BOOL CALLBACK collectWindow(HWND window, LPARAM found) {
     auto& windows = *reinterpret_cast<OwnWindows*>(found);
     if (!IsWindowVisible(window))
         return TRUE;
-    if (!windows.topmost && (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
-        windows.topmost = window;
+    if (!windows.eventsWindow && hasClass(window, eventsWindowClass))
+        windows.eventsWindow = window;
     if (IsWindowEnabled(window))
         windows.enabled.push_back(window);
     return TRUE;
@@ -53,17 +64,18 @@ OwnWindows ownWindows() {
     return windows;
 }
 
-// A dialog belongs to the window of ours in front, or else to a floating
-// one of ours, so that it is never hidden below our own topmost window.
-// Our hidden owner window is in front after the tray menu: a dialog owned
-// by it would have no taskbar button, so it gets none then.
+// A dialog belongs to the window of ours in front, or else to the events
+// window, so that it stays with what the user is looking at. Our hidden
+// owner window is in front after the tray menu: a dialog owned by it would
+// have no taskbar button, so it gets none then. Without an owner the
+// dialog floats above everything instead.
 HWND dialogOwner() {
     const HWND front = GetForegroundWindow();
     DWORD process = 0;
     if (front && GetWindowThreadProcessId(front, &process) && process == GetCurrentProcessId() &&
-        IsWindowVisible(front))
+        IsWindowVisible(front) && !hasClass(front, stealTestClass))
         return front;
-    return ownWindows().topmost;
+    return ownWindows().eventsWindow;
 }
 
 // Modal for all of the thread's windows, as the alerts are meant to be: the
@@ -159,6 +171,9 @@ HRESULT CALLBACK taskDialogCallback(HWND dialog, UINT notification, WPARAM, LPAR
 }
 
 // The alert's buttons, with closing it (Escape, the title bar) as its last.
+// Nothing only where there are no task dialogs: one that fails (its owner
+// destroyed under it, say) counts as closed, as a second dialog in its
+// place would ask the user again what was already shown.
 std::optional<int> runTaskDialog(const std::wstring& title, const Alert& alert, HWND owner) {
     const TaskDialogIndirectFunction run = taskDialogIndirect();
     if (!run)
@@ -190,7 +205,7 @@ std::optional<int> runTaskDialog(const std::wstring& title, const Alert& alert, 
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&setup);
     int pressed = 0;
     if (FAILED(run(&config, &pressed, nullptr, nullptr)))
-        return std::nullopt;
+        return last;
     return pressed >= Dialogs::firstButton && pressed <= last ? pressed : last;
 }
 
@@ -239,7 +254,9 @@ std::optional<SavePanelResult> runFileSaveDialog(const SavePanelRequest& request
         dialog->SetDefaultExtension(widen(request.defaultSuffix).c_str());
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM);
+    // The filter's type kept on the name whatever is typed: opening an
+    // export named x.bat would run it.
+    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_STRICTFILETYPES);
     // Where the user keeps documents, until the dialog remembers a folder
     // the user chose itself.
     Held<IShellItem> documents;
@@ -287,6 +304,21 @@ SavePanelResult runClassicSaveDialog(const SavePanelRequest& request, HWND owner
     return result;
 }
 
+// The path with the default suffix, unless it already ends in it: the
+// classic dialog keeps a typed extension of another type (x.bat), and not
+// every shell dialog honours strict file types.
+std::filesystem::path withSuffix(const std::filesystem::path& path, const std::wstring& suffix) {
+    if (suffix.empty())
+        return path;
+    const std::wstring extension = path.extension().native();
+    if (extension.size() == suffix.size() + 1 &&
+        CompareStringOrdinal(extension.c_str() + 1, -1, suffix.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return path;
+    std::filesystem::path kept = path;
+    kept += L"." + suffix;
+    return kept;
+}
+
 } // namespace
 
 Win32Dialogs::Win32Dialogs(const std::string& windowTitle) : windowTitle_(widen(windowTitle)) {}
@@ -308,9 +340,22 @@ int Win32Dialogs::runAlert(const Alert& alert) {
 SavePanelResult Win32Dialogs::runSavePanel(const SavePanelRequest& request) {
     const HWND owner = dialogOwner();
     const OtherWindowsDisabled modal(owner);
-    if (std::optional<SavePanelResult> result = runFileSaveDialog(request, owner))
-        return *result;
-    return runClassicSaveDialog(request, owner);
+    const std::wstring suffix = widen(request.defaultSuffix);
+    SavePanelRequest asked = request;
+    for (;;) {
+        std::optional<SavePanelResult> shown = runFileSaveDialog(asked, owner);
+        SavePanelResult result = shown ? *shown : runClassicSaveDialog(asked, owner);
+        if (!result.confirmed || !result.path)
+            return result;
+        const std::filesystem::path kept = withSuffix(*result.path, suffix);
+        if (kept == *result.path || GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            result.path = kept;
+            return result;
+        }
+        // The name with its type is taken: asked again with it, so that the
+        // dialog puts its own question before anything is replaced.
+        asked.proposedName = narrow(kept.native());
+    }
 }
 
 void Win32Dialogs::showNotice(const Notice& notice) {

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <iterator>
 
 namespace kestrelbay {
 namespace {
@@ -39,17 +42,25 @@ std::string lastError() {
 }
 
 // A name of our own beside the target: the same folder keeps the final
-// rename on one volume, where it cannot be left half done.
+// rename on one volume, where it cannot be left half done. Short, so that
+// a target as long as Windows allows still has room for it beside it; the
+// process and a count make it unique to this write.
 bool createBeside(const std::filesystem::path& target, TemporaryFile& file) {
-    const std::wstring stem = target.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
-    for (unsigned attempt = GetTickCount() & 0xFFFF, tries = 0; tries < 100; ++attempt, ++tries) {
-        std::wstring candidate = stem + std::to_wstring(attempt) + L".tmp";
+    static std::atomic<unsigned> writes{0};
+    wchar_t prefix[32] = {};
+    std::swprintf(prefix, std::size(prefix), L"~kb%lx-", static_cast<unsigned long>(GetCurrentProcessId()));
+    const std::filesystem::path folder = target.parent_path();
+    for (unsigned tries = 0; tries < 100; ++tries) {
+        wchar_t name[64] = {};
+        std::swprintf(name, std::size(name), L"%ls%x.tmp", prefix, writes.fetch_add(1));
+        std::wstring candidate = (folder / name).native();
         file.handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file.handle != INVALID_HANDLE_VALUE) {
             file.path = std::move(candidate);
             return true;
         }
+        // One left by an earlier process of the same id: the next count.
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
     }

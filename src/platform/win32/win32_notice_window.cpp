@@ -1,6 +1,8 @@
 #include "platform/win32/win32_notice_window.h"
 
+#include "platform/win32/system_function.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_dpi.h"
 
 #include <algorithm>
 
@@ -8,6 +10,8 @@ namespace kestrelbay {
 namespace {
 
 const wchar_t className[] = L"KestrelbayNotice";
+constexpr DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD windowExStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
 
 void registerClass(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW windowClass{};
@@ -33,8 +37,16 @@ const wchar_t* iconFor(AlertStyle style) {
     return IDI_INFORMATION;
 }
 
-int scaled(int pixels, HWND window) {
-    return MulDiv(pixels, static_cast<int>(GetDpiForWindow(window)), USER_DEFAULT_SCREEN_DPI);
+// The side of a standard icon at the DPI. Resolved at run time, as Windows
+// before 10 1607 lacks the per-DPI metrics; there the system's icon size is
+// scaled from the system's DPI.
+int iconSide(UINT dpi) {
+    using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
+    static const auto forDpi =
+        systemFunction<GetSystemMetricsForDpiFunction>(L"user32.dll", "GetSystemMetricsForDpi");
+    if (forDpi)
+        return forDpi(SM_CXICON, dpi);
+    return MulDiv(GetSystemMetrics(SM_CXICON), static_cast<int>(dpi), static_cast<int>(windowDpi(nullptr)));
 }
 
 // The height a text takes at the given width in the control's font.
@@ -57,9 +69,8 @@ int textHeight(HWND control, HFONT font, int width) {
 Win32NoticeWindow::Win32NoticeWindow(std::wstring title) : title_(std::move(title)) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     registerClass(instance, &Win32NoticeWindow::procedure);
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, className, title_.c_str(),
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200,
-                              nullptr, nullptr, instance, this);
+    window_ = CreateWindowExW(windowExStyle, className, title_.c_str(), windowStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, 400, 200, nullptr, nullptr, instance, this);
     if (!window_)
         return;
     const auto child = [&](const wchar_t* type, DWORD style, int id) {
@@ -71,6 +82,7 @@ Win32NoticeWindow::Win32NoticeWindow(std::wstring title) : title_(std::move(titl
     details_ = child(L"STATIC", SS_LEFT | SS_NOPREFIX, detailsId);
     ok_ = child(L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK);
     SetWindowTextW(ok_, L"OK");
+    dpi_ = windowDpi(window_);
     makeFonts();
 }
 
@@ -79,24 +91,14 @@ Win32NoticeWindow::~Win32NoticeWindow() {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
     }
-    if (font_)
-        DeleteObject(font_);
-    if (boldFont_)
-        DeleteObject(boldFont_);
 }
 
 void Win32NoticeWindow::makeFonts() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0,
-                                    GetDpiForWindow(window_)))
-        return;
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-    metrics.lfMessageFont.lfWeight = FW_BOLD;
-    boldFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    font_ = GdiFont::messageFont(dpi_);
+    boldFont_ = GdiFont::messageFont(dpi_, true);
     for (HWND control : {details_, ok_})
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    SendMessageW(headline_, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+        font_.applyTo(control);
+    boldFont_.applyTo(headline_);
 }
 
 void Win32NoticeWindow::show(const Notice& notice) {
@@ -112,23 +114,21 @@ void Win32NoticeWindow::show(const Notice& notice) {
 }
 
 void Win32NoticeWindow::layOut() {
-    const int margin = scaled(12, window_);
-    const int iconSize = GetSystemMetricsForDpi(SM_CXICON, GetDpiForWindow(window_));
+    const int margin = scaled(12, dpi_);
+    const int iconSize = iconSide(dpi_);
     const int textLeft = margin + iconSize + margin;
-    const int textWidth = scaled(320, window_);
-    const int headlineHeight = textHeight(headline_, boldFont_ ? boldFont_ : font_, textWidth);
-    const int detailsHeight = textHeight(details_, font_, textWidth);
-    const int buttonWidth = scaled(88, window_);
-    const int buttonHeight = scaled(26, window_);
-    const int detailsTop = margin + headlineHeight + scaled(6, window_);
+    const int textWidth = scaled(320, dpi_);
+    const int headlineHeight = textHeight(headline_, boldFont_.handle(), textWidth);
+    const int detailsHeight = textHeight(details_, font_.handle(), textWidth);
+    const int buttonWidth = scaled(88, dpi_);
+    const int buttonHeight = scaled(26, dpi_);
+    const int detailsTop = margin + headlineHeight + scaled(6, dpi_);
     const int buttonTop = std::max(detailsTop + detailsHeight, margin + iconSize) + margin;
 
-    RECT client{0, 0, textLeft + textWidth + margin, buttonTop + buttonHeight + margin};
-    AdjustWindowRectExForDpi(&client, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)),
-                             GetDpiForWindow(window_));
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
+    const SIZE frame = windowSizeFor(SIZE{textLeft + textWidth + margin, buttonTop + buttonHeight + margin},
+                                     windowStyle, windowExStyle, false, dpi_);
+    const int width = frame.cx;
+    const int height = frame.cy;
 
     MoveWindow(icon_, margin, margin, iconSize, iconSize, FALSE);
     MoveWindow(headline_, textLeft, margin, textWidth, headlineHeight, FALSE);
@@ -168,6 +168,19 @@ LRESULT CALLBACK Win32NoticeWindow::procedure(HWND window, UINT message, WPARAM 
         // Kept for the next notice.
         ShowWindow(window, SW_HIDE);
         return 0;
+    case WM_DPICHANGED:
+        if (self) {
+            // Moved to a monitor of another DPI: where Windows suggests, with
+            // fonts and sizes redone for it.
+            self->dpi_ = HIWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            self->makeFonts();
+            self->layOut();
+            return 0;
+        }
+        break;
     case WM_CTLCOLORSTATIC:
         if (self) {
             SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "platform/win32/gdi_font.h"
 
 #include <windows.h>
 
@@ -37,8 +38,9 @@ class Win32NoticeWindow {
     HWND headline_ = nullptr;
     HWND details_ = nullptr;
     HWND ok_ = nullptr;
-    HFONT font_ = nullptr;
-    HFONT boldFont_ = nullptr;
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    GdiFont font_;
+    GdiFont boldFont_;
 };
 
 } // namespace kestrelbay

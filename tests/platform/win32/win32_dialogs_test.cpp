@@ -118,58 +118,84 @@ TEST(Win32Dialogs, ClosingAnAlertWithoutAButtonCountsAsItsLast) {
     }
 }
 
-TEST(Win32Dialogs, AnAlertSitsOnOurFloatingWindowAndHoldsOurOtherWindows) {
+// A window of the class one of ours has, for the alert to choose among.
+HWND windowOfClass(const wchar_t* name, DWORD exStyle, int left) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const HWND floating = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"floating", WS_OVERLAPPEDWINDOW, 0, 0,
-                                          200, 100, nullptr, nullptr, instance, nullptr);
-    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW, 300, 0, 200, 100, nullptr,
-                                       nullptr, instance, nullptr);
-    ShowWindow(other, SW_SHOWNOACTIVATE);
-    ShowWindow(floating, SW_SHOWNOACTIVATE);
-    // Neither is in front, so the floating one is the owner.
-    SetForegroundWindow(GetDesktopWindow());
-
-    Win32Dialogs dialogs("Kestrelbay");
-    HWND owner = nullptr;
-    bool floatingEnabled = true;
-    bool otherEnabled = true;
-    DialogDriver driver([&](HWND dialog) {
-        owner = GetWindow(dialog, GW_OWNER);
-        floatingEnabled = IsWindowEnabled(floating) != 0;
-        otherEnabled = IsWindowEnabled(other) != 0;
-        SendMessageW(dialog, TDM_CLICK_BUTTON, Dialogs::firstButton, 0);
-    });
-    EXPECT_EQ(dialogs.runAlert(alert({"OK"}, AlertStyle::Critical)), Dialogs::firstButton);
-    EXPECT_EQ(owner, floating);
-    EXPECT_FALSE(floatingEnabled);
-    EXPECT_FALSE(otherEnabled);
-    EXPECT_TRUE(IsWindowEnabled(floating));
-    EXPECT_TRUE(IsWindowEnabled(other));
-    DestroyWindow(other);
-    DestroyWindow(floating);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+    const HWND window = CreateWindowExW(exStyle, name, name, WS_OVERLAPPEDWINDOW, left, 0, 200, 100, nullptr,
+                                        nullptr, instance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
 }
 
-TEST(Win32Dialogs, OneNoticeWindowIsUpdatedInPlaceAndOkHidesIt) {
+// The steal test's floating window is destroyed by its own timer, and an
+// alert it owned would go with it.
+TEST(Win32Dialogs, AnAlertNeverSitsOnTheStealTestWindowAndHoldsOurOtherWindows) {
+    for (const bool eventsShown : {true, false}) {
+        const HWND steal = windowOfClass(L"KestrelbayStealTest", WS_EX_TOPMOST, 0);
+        const HWND events = eventsShown ? windowOfClass(L"KestrelbayEventsWindow", 0, 300) : nullptr;
+        SetForegroundWindow(steal);
+
+        Win32Dialogs dialogs("Kestrelbay");
+        HWND owner = steal;
+        bool topmost = false;
+        bool stealEnabled = true;
+        bool eventsEnabled = true;
+        DialogDriver driver([&](HWND dialog) {
+            owner = GetWindow(dialog, GW_OWNER);
+            topmost = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            stealEnabled = IsWindowEnabled(steal) != 0;
+            eventsEnabled = events && IsWindowEnabled(events) != 0;
+            SendMessageW(dialog, TDM_CLICK_BUTTON, Dialogs::firstButton, 0);
+        });
+        EXPECT_EQ(dialogs.runAlert(alert({"OK"}, AlertStyle::Critical)), Dialogs::firstButton);
+        EXPECT_TRUE(driver.acted());
+        EXPECT_EQ(owner, events) << eventsShown;
+        EXPECT_EQ(topmost, !eventsShown) << "an alert of no window of ours floats";
+        EXPECT_FALSE(stealEnabled);
+        EXPECT_FALSE(eventsEnabled);
+        EXPECT_TRUE(IsWindowEnabled(steal));
+        if (events) {
+            EXPECT_TRUE(IsWindowEnabled(events));
+            DestroyWindow(events);
+        }
+        DestroyWindow(steal);
+    }
+}
+
+int widthOf(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return bounds.right - bounds.left;
+}
+
+int fontHeightOf(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+}
+
+TEST(Win32Dialogs, TheNoticeIsRedoneForTheDpiOfAMonitorItMovesTo) {
     Win32Dialogs dialogs("Kestrelbay");
-    EXPECT_EQ(dialogs.noticeWindow(), nullptr);
     dialogs.showNotice({"Monitoring paused", "The desktop stopped telling.", AlertStyle::Warning});
     const HWND notice = dialogs.noticeWindow();
     ASSERT_NE(notice, nullptr);
-    dialogs.showNotice({"Monitoring resumed", "Back again.", AlertStyle::Informational});
-    EXPECT_EQ(dialogs.noticeWindow(), notice);
+    const HWND details = GetDlgItem(notice, 201);
+    const int width = widthOf(notice);
+    const int fontHeight = fontHeightOf(details);
+    ASSERT_GT(fontHeight, 0);
 
-    wchar_t name[32] = {};
-    GetClassNameW(notice, name, 32);
-    EXPECT_STREQ(name, L"KestrelbayNotice");
-    EXPECT_EQ(titleOf(notice), L"Kestrelbay");
-    EXPECT_TRUE(IsWindowVisible(notice));
-    EXPECT_NE(GetWindowLongPtrW(notice, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-    EXPECT_EQ(titleOf(GetDlgItem(notice, 200)), L"Monitoring resumed");
-    EXPECT_EQ(titleOf(GetDlgItem(notice, 201)), L"Back again.");
-
-    SendMessageW(notice, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    EXPECT_FALSE(IsWindowVisible(notice));
-    dialogs.showNotice({"Monitoring paused", "Again.", AlertStyle::Critical});
+    RECT suggested{};
+    GetWindowRect(notice, &suggested);
+    const WPARAM twice = MAKEWPARAM(2 * USER_DEFAULT_SCREEN_DPI, 2 * USER_DEFAULT_SCREEN_DPI);
+    SendMessageW(notice, WM_DPICHANGED, twice, reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_GT(widthOf(notice), width * 3 / 2);
+    EXPECT_GT(fontHeightOf(details), fontHeight * 3 / 2);
     EXPECT_TRUE(IsWindowVisible(notice));
 }
 
@@ -224,23 +250,28 @@ TEST_P(Win32SavePanel, CancellingConfirmsNothing) {
     EXPECT_FALSE(result.path.has_value());
 }
 
-TEST_P(Win32SavePanel, ANameTypedWithoutTheSuffixGetsIt) {
-    Win32Dialogs dialogs("Kestrelbay");
-    const std::filesystem::path typed = folder / "mine";
-    bool proposed = false;
-    DialogDriver driver([&](HWND dialog) {
-        HWND field = nullptr;
-        EnumChildWindows(dialog, findNameField, reinterpret_cast<LPARAM>(&field));
-        proposed = field != nullptr;
-        if (field)
-            SetWindowTextW(field, typed.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(field ? IDOK : IDCANCEL, BN_CLICKED), 0);
-    });
-    const SavePanelResult result = dialogs.runSavePanel(request());
-    EXPECT_TRUE(proposed) << "no name field holds the proposed name";
-    EXPECT_TRUE(result.confirmed);
-    ASSERT_TRUE(result.path.has_value());
-    EXPECT_EQ(result.path->native(), typed.native() + L".csv");
+// The export keeps the filter's type whatever is typed: opened, x.bat
+// would be run.
+TEST_P(Win32SavePanel, ANameTypedGetsTheSuffixUnlessItHasIt) {
+    for (const auto& [typed, saved] : {std::pair{L"mine", L"mine.csv"}, std::pair{L"x.bat", L"x.bat.csv"},
+                                       std::pair{L"x.CSV", L"x.CSV"}}) {
+        Win32Dialogs dialogs("Kestrelbay");
+        const std::filesystem::path name = folder / typed;
+        bool proposed = false;
+        DialogDriver driver([&](HWND dialog) {
+            HWND field = nullptr;
+            EnumChildWindows(dialog, findNameField, reinterpret_cast<LPARAM>(&field));
+            proposed = field != nullptr;
+            if (field)
+                SetWindowTextW(field, name.c_str());
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(field ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        });
+        const SavePanelResult result = dialogs.runSavePanel(request());
+        EXPECT_TRUE(proposed) << "no name field holds the proposed name";
+        EXPECT_TRUE(result.confirmed);
+        ASSERT_TRUE(result.path.has_value());
+        EXPECT_EQ(result.path->native(), (folder / saved).native());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, Win32SavePanel, testing::Values(true, false),

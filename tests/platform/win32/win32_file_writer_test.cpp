@@ -47,6 +47,20 @@ TEST_F(Win32FileWriterTest, WritesANewFileWhole) {
     EXPECT_EQ(names().size(), 1u);
 }
 
+// The longest path the save dialog accepts, in a folder of a short name:
+// the temporary file beside it must fit too.
+TEST_F(Win32FileWriterTest, WritesATargetOfTheLongestPathWindowsAllows) {
+    std::filesystem::remove_all(folder);
+    folder = std::filesystem::path(L"C:\\kbw" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::size_t nameLength = MAX_PATH - 1 - folder.native().size() - 1;
+    const auto target = folder / (std::wstring(nameLength - 4, L'e') + L".csv");
+    ASSERT_EQ(target.native().size(), std::size_t{MAX_PATH - 1});
+    EXPECT_EQ(writer.writeAtomically(target, "long"), std::nullopt);
+    EXPECT_EQ(contents(target), "long");
+    EXPECT_EQ(names().size(), 1u);
+}
+
 TEST_F(Win32FileWriterTest, ReplacesAnExistingFileWhole) {
     const auto target = folder / "events.csv";
     std::ofstream(target, std::ios::binary) << std::string(10000, 'o');

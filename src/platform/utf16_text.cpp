@@ -1,4 +1,4 @@
-#include "platform/win32/utf16_text.h"
+#include "platform/utf16_text.h"
 
 #include "platform/safe_text.h"
 
