@@ -104,7 +104,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Win32FileWriter fileWriter;
     Win32LoginItem loginItem(ownExecutable());
     Win32TrayHosts trayHosts;
-    Win32FrontEnd frontEnd(loop);
+    Win32FrontEnd frontEnd(loop, &trayHosts);
     auto app = std::make_unique<ParvaneApp>(PlatformServices{source, clock, dates, text, dialogs, fileOpener,
                                                              fileWriter, streams.out(), streams.err(),
                                                              loginItem, trayHosts, frontEnd, loop, nullptr});
