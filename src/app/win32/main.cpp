@@ -119,7 +119,7 @@ int runTray(HINSTANCE instance, kestrelbay::StandardStreams& streams) {
     Win32FileWriter fileWriter;
     Win32LoginItem loginItem(ownExecutable());
     Win32TrayHosts trayHosts;
-    Win32FrontEnd frontEnd(loop);
+    Win32FrontEnd frontEnd(loop, &trayHosts);
     app = std::make_unique<ParvaneApp>(PlatformServices{source, clock, dates, text, dialogs, fileOpener,
                                                         fileWriter, streams.out(), streams.err(), loginItem,
                                                         trayHosts, frontEnd, loop, nullptr});

@@ -2,6 +2,7 @@
 
 #include "platform/safe_text.h"
 #include "platform/utf16_text.h"
+#include "platform/win32/ascii_case.h"
 
 namespace kestrelbay {
 namespace {
@@ -11,17 +12,6 @@ bool isWhiteSpace(char16_t unit) {
     return (unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0x85 || unit == 0xA0 || unit == 0x1680 ||
            (unit >= 0x2000 && unit <= 0x200A) || unit == 0x2028 || unit == 0x2029 || unit == 0x202F ||
            unit == 0x205F || unit == 0x3000;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 std::optional<std::string> cleanedOrNothing(const std::optional<std::u16string>& text) {

@@ -1,6 +1,7 @@
 #include "platform/win32/run_key_entry.h"
 
 #include "platform/utf16_text.h"
+#include "platform/win32/ascii_case.h"
 
 namespace kestrelbay {
 namespace {
@@ -9,18 +10,10 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool endsExe(std::string_view text, std::size_t end) {
     constexpr std::string_view suffix = ".exe";
-    if (end < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower(text[end - suffix.size() + i]) != suffix[i])
-            return false;
-    return true;
+    return end >= suffix.size() && end <= text.size() &&
+           equalsIgnoringAsciiCase(text.substr(end - suffix.size(), suffix.size()), suffix);
 }
 
 bool isAbsoluteWindowsPath(std::string_view path) {

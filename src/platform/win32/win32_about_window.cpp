@@ -2,6 +2,7 @@
 
 #include "platform/win32/center_on_screen.h"
 #include "platform/win32/control_keys.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dpi.h"
 
@@ -16,9 +17,8 @@ constexpr wchar_t className[] = L"KestrelbayAbout";
 // A dialog's frame: a close box, no minimise or maximise box, no resizing.
 constexpr DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD windowExStyle = WS_EX_DLGMODALFRAME;
-// The application's icon in the program's resources (IDI_KESTRELBAY of
-// resource_ids.h).
-constexpr WORD applicationIcon = 1;
+// The application's icon in the program's resources.
+constexpr WORD applicationIcon = IDI_KESTRELBAY;
 
 // Device-independent pixels.
 constexpr int margin = 12;

@@ -282,25 +282,6 @@ void Win32EventsWindow::placeControls() {
                    scaled(buttonHeight, dpi_), TRUE);
 }
 
-bool Win32EventsWindow::runShortcut(wchar_t letter) {
-    if (!menu_)
-        return false;
-    const HMENU menu = menu_->handle();
-    const std::wstring wanted = std::wstring(L"\tCtrl+") + letter;
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        wchar_t title[256] = {};
-        const int length = GetMenuStringW(menu, static_cast<UINT>(i), title, 256, MF_BYPOSITION);
-        const std::wstring_view shown(title, static_cast<std::size_t>(std::max(0, length)));
-        if (shown.size() < wanted.size() || shown.substr(shown.size() - wanted.size()) != wanted)
-            continue;
-        if ((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) != 0)
-            return false;
-        return menu_->handleCommand(GetMenuItemID(menu, i));
-    }
-    return false;
-}
-
 LRESULT CALLBACK Win32EventsWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self =
@@ -342,7 +323,8 @@ LRESULT Win32EventsWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case shortcutMessage:
-        return runShortcut(static_cast<wchar_t>(wParam)) ? 1 : 0;
+        // The menu's own model decides, as for its menu bar: a disabled entry takes the key and does nothing.
+        return menu_ && wParam <= 0x7F && menu_->handleShortcut(static_cast<char>(wParam)) ? 1 : 0;
     case WM_INITMENUPOPUP:
         if (menu_ && reinterpret_cast<HMENU>(wParam) == menu_->handle())
             menu_->opened();

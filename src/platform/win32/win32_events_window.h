@@ -53,7 +53,6 @@ class Win32EventsWindow final : public EventsWindowView {
     void removeMenuBar();
     // Runs the command whose entry shows Ctrl with this letter; false when
     // none is shown or it is disabled.
-    bool runShortcut(wchar_t letter);
 
     EventsWindowEvents& events_;
     HWND window_ = nullptr;

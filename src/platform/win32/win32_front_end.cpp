@@ -9,7 +9,7 @@
 
 namespace kestrelbay {
 
-Win32FrontEnd::Win32FrontEnd(Win32MainLoop& loop) : loop_(loop) {}
+Win32FrontEnd::Win32FrontEnd(Win32MainLoop& loop, Win32TrayHosts* hosts) : loop_(loop), hosts_(hosts) {}
 
 std::unique_ptr<MenuView> Win32FrontEnd::makeMenu(const std::string& title, MenuEvents& events) {
     return std::make_unique<Win32Menu>(title, events, loop_);
@@ -17,7 +17,7 @@ std::unique_ptr<MenuView> Win32FrontEnd::makeMenu(const std::string& title, Menu
 
 std::unique_ptr<StatusItemView> Win32FrontEnd::makeStatusItem(MenuView& menu, const std::string& toolTip,
                                                               StatusItemEvents& events) {
-    return std::make_unique<Win32StatusItem>(loop_, dynamic_cast<Win32Menu&>(menu), toolTip, events);
+    return std::make_unique<Win32StatusItem>(loop_, dynamic_cast<Win32Menu&>(menu), toolTip, events, hosts_);
 }
 
 std::unique_ptr<EventsWindowView> Win32FrontEnd::makeEventsWindow(const EventsWindowTexts& texts,

@@ -5,12 +5,14 @@
 namespace kestrelbay {
 
 class Win32MainLoop;
+class Win32TrayHosts;
 
 // The views as Win32 windows, on the loop's thread; the loop must outlive
 // the front end and every view it made.
 class Win32FrontEnd final : public FrontEnd {
   public:
-    explicit Win32FrontEnd(Win32MainLoop& loop);
+    // Every tray icon it makes tells `hosts` (when given; it must outlive them) whether the shell took it.
+    explicit Win32FrontEnd(Win32MainLoop& loop, Win32TrayHosts* hosts = nullptr);
 
     std::unique_ptr<MenuView> makeMenu(const std::string& title, MenuEvents& events) override;
     // The menu must be one this front end made.
@@ -23,6 +25,7 @@ class Win32FrontEnd final : public FrontEnd {
 
   private:
     Win32MainLoop& loop_;
+    Win32TrayHosts* hosts_;
 };
 
 } // namespace kestrelbay

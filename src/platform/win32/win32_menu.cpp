@@ -1,5 +1,6 @@
 #include "platform/win32/win32_menu.h"
 
+#include "platform/win32/ascii_case.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_main_loop.h"
 
@@ -127,10 +128,8 @@ bool Win32Menu::handleCommand(UINT id) {
 }
 
 bool Win32Menu::handleShortcut(char letter) {
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
     for (std::size_t i = 0; i < model_.size(); ++i) {
-        if (letter != 0 && model_[i].shortcut == letter && !model_[i].separator) {
+        if (letter != 0 && asciiLower(model_[i].shortcut) == asciiLower(letter) && !model_[i].separator) {
             run(i);
             return true;
         }

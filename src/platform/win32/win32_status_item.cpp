@@ -4,6 +4,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_menu.h"
+#include "platform/win32/win32_tray_hosts.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -62,8 +63,8 @@ DWORD balloonIcon(AlertStyle style) {
 } // namespace
 
 Win32StatusItem::Win32StatusItem(Win32MainLoop& loop, Win32Menu& menu, const std::string& toolTip,
-                                 StatusItemEvents& events)
-    : loop_(loop), menu_(menu), events_(events), toolTip_(widen(toolTip)),
+                                 StatusItemEvents& events, Win32TrayHosts* hosts)
+    : loop_(loop), menu_(menu), events_(events), hosts_(hosts), toolTip_(widen(toolTip)),
       icon_(loadSmallIcon(loop.instance())), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
     loop_.onMessage(callbackMessage,
                     [this](WPARAM wParam, LPARAM lParam) { return notified(wParam, lParam); });
@@ -106,6 +107,8 @@ void Win32StatusItem::add() {
     // A shell that still has the icon (a second TaskbarCreated) refuses the
     // add; the icon is then brought up to date instead.
     shown_ = Shell_NotifyIconW(NIM_ADD, &icon) || Shell_NotifyIconW(NIM_MODIFY, &icon);
+    if (hosts_)
+        hosts_->added(shown_);
     if (!shown_)
         return;
     // Asked again after every add: the version belongs to the shell's copy of the icon.

@@ -12,6 +12,7 @@ namespace kestrelbay {
 
 class Win32MainLoop;
 class Win32Menu;
+class Win32TrayHosts;
 
 // Our icon in the notification area, on the loop's hidden window. A right
 // click (or the context-menu key) opens the menu; a left click (or Enter)
@@ -21,9 +22,10 @@ class Win32StatusItem final : public StatusItemView {
     static constexpr UINT iconId = 1;
     static constexpr UINT callbackMessage = WM_APP + 1;
 
-    // The loop and the menu must outlive the item.
+    // The loop and the menu (and `hosts`, when given) must outlive the item.
+    // `hosts` hears what every add of the icon came to.
     Win32StatusItem(Win32MainLoop& loop, Win32Menu& menu, const std::string& toolTip,
-                    StatusItemEvents& events);
+                    StatusItemEvents& events, Win32TrayHosts* hosts = nullptr);
     ~Win32StatusItem() override;
 
     void setToolTip(const std::string& text) override;
@@ -40,6 +42,7 @@ class Win32StatusItem final : public StatusItemView {
     Win32MainLoop& loop_;
     Win32Menu& menu_;
     StatusItemEvents& events_;
+    Win32TrayHosts* hosts_;
     std::wstring toolTip_;
     HICON icon_;
     UINT taskbarCreated_;

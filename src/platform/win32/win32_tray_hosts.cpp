@@ -1,9 +1,18 @@
 #include "platform/win32/win32_tray_hosts.h"
 
+#include <windows.h>
+
 namespace kestrelbay {
 
 bool Win32TrayHosts::available() {
-    return true;
+    return !refused_ && FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+}
+
+void Win32TrayHosts::added(bool taken) {
+    const bool before = available();
+    refused_ = !taken;
+    if (available() != before && changed)
+        changed();
 }
 
 } // namespace kestrelbay

@@ -307,7 +307,11 @@ TEST_F(EventsWindowTest, CarriesTheMenuInAMenuBarWithTheNoticeAboveTheReport) {
     quit.enabled = false;
     quit.shortcut = 'Q';
     quit.command = Command::Quit;
-    menu.showModel({showEvents, quit}, {0, 1});
+    MenuEntry about; // a title longer than any fixed buffer would hold
+    about.title = std::string(300, 'x');
+    about.shortcut = 'B';
+    about.command = Command::About;
+    menu.showModel({showEvents, quit, about}, {0, 1, 2});
     view.present();
     const int reportHeight = clientRectOf(control(100)).bottom - clientRectOf(control(100)).top;
 
@@ -337,9 +341,11 @@ TEST_F(EventsWindowTest, CarriesTheMenuInAMenuBarWithTheNoticeAboveTheReport) {
     SetKeyboardState(keys);
     pressKey(control(102), 'E');
     pressKey(control(100), 'Q');
+    pressKey(control(101), 'B');
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
-    EXPECT_EQ(menuEvents.chosenCommands, (std::vector<Command>{Command::ShowEvents, Command::ShowEvents}));
+    EXPECT_EQ(menuEvents.chosenCommands,
+              (std::vector<Command>{Command::ShowEvents, Command::ShowEvents, Command::About}));
     EXPECT_TRUE(events.heard.empty());
 
     view.setCommands(nullptr, "");

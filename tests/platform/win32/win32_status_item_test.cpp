@@ -91,6 +91,37 @@ TEST_F(Win32StatusItemTest, ComesBackWhenTheTaskbarIsCreatedAgain) {
     EXPECT_TRUE(item->shown());
 }
 
+// Wine's explorer makes the taskbar window with a display and without one alike.
+TEST(Win32TrayHostsTest, FollowsWhatTheShellDidWithTheIconAndSaysSoOnlyOnAChange) {
+    Win32TrayHosts hosts;
+    int told = 0;
+    hosts.changed = [&told] { ++told; };
+    EXPECT_TRUE(hosts.available());
+    struct Step {
+        bool taken;
+        bool available;
+        int told;
+    };
+    for (const Step& step : {Step{true, true, 0}, Step{false, false, 1}, Step{false, false, 1},
+                             Step{true, true, 2}, Step{true, true, 2}}) {
+        hosts.added(step.taken);
+        EXPECT_EQ(hosts.available(), step.available) << "after an add that was taken: " << step.taken;
+        EXPECT_EQ(told, step.told) << "after an add that was taken: " << step.taken;
+    }
+}
+
+TEST_F(Win32StatusItemTest, TellsTheHostsWhenTheShellTakesTheIconAgain) {
+    if (const std::optional<std::string> why = noNotificationArea())
+        GTEST_SKIP() << *why;
+    Win32TrayHosts hosts;
+    hosts.added(false); // as when the shell refused the icon before
+    bool told = false;
+    hosts.changed = [&] { told = hosts.available(); };
+    item.reset();
+    item = std::make_unique<Win32StatusItem>(loop, menu, "Kestrelbay", events, &hosts);
+    EXPECT_TRUE(told);
+}
+
 TEST_F(Win32StatusItemTest, TheSelectEventsArePrimaryClicksAndTheRawButtonsNothing) {
     struct Case {
         LPARAM lParam;
