@@ -1,11 +1,9 @@
 #include "platform/win32/win32_tray_hosts.h"
 
-#include <windows.h>
-
 namespace kestrelbay {
 
 bool Win32TrayHosts::available() {
-    return !refused_ && FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+    return !refused_;
 }
 
 void Win32TrayHosts::added(bool taken) {

@@ -4,10 +4,9 @@
 
 namespace kestrelbay {
 
-// The notification area as the shell offers it: its taskbar window exists
-// (Explorer's, or Wine's explorer's own) and the shell took our icon the last
-// time it was added. Should Explorer not run yet at login, Kestrelbay starts
-// without the tray and finds the taskbar when the layer asks again.
+// The notification area as the shell offers it: there until the shell
+// refuses our icon. Its taskbar window is no sign: Wine's explorer makes it a
+// moment after a program's first window, so asking for it at start races.
 class Win32TrayHosts final : public TrayHosts {
   public:
     bool available() override;

@@ -91,7 +91,6 @@ TEST_F(Win32StatusItemTest, ComesBackWhenTheTaskbarIsCreatedAgain) {
     EXPECT_TRUE(item->shown());
 }
 
-// Wine's explorer makes the taskbar window with a display and without one alike.
 TEST(Win32TrayHostsTest, FollowsWhatTheShellDidWithTheIconAndSaysSoOnlyOnAChange) {
     Win32TrayHosts hosts;
     int told = 0;
