@@ -2,6 +2,8 @@
 
 #include "platform/win32/wide_text.h"
 
+#include "support/wine_version.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -255,6 +257,11 @@ TEST_P(Win32SavePanel, CancellingConfirmsNothing) {
 TEST_P(Win32SavePanel, ANameTypedGetsTheSuffixUnlessItHasIt) {
     for (const auto& [typed, saved] : {std::pair{L"mine", L"mine.csv"}, std::pair{L"x.bat", L"x.bat.csv"},
                                        std::pair{L"x.CSV", L"x.CSV"}}) {
+        // Wine 8's own dialog adds the type to a name whose extension
+        // differs only in case, as Windows' does not.
+        const std::optional<int> wine = wineMajorVersion();
+        if (GetParam() && std::wstring_view(typed) == L"x.CSV" && wine && *wine < 9)
+            continue;
         Win32Dialogs dialogs("Kestrelbay");
         const std::filesystem::path name = folder / typed;
         bool proposed = false;
