@@ -5,6 +5,7 @@
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dpi.h"
+#include "platform/win32/window_class.h"
 
 #include <algorithm>
 #include <string>
@@ -60,23 +61,7 @@ int textHeight(HWND control, HFONT font, int width) {
 
 Win32AboutWindow::Win32AboutWindow(const AboutContent& content) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // Our binoculars in the title bar and on the taskbar button; a program
-    // without the resource (a test) gets Windows' own application icon.
-    windowClass.hIcon =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KESTRELBAY), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KESTRELBAY), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = className;
-    // Registered again by each window, which fails harmlessly once it is.
-    RegisterClassExW(&windowClass);
+    registerWindowClass(instance, className, windowProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     window_ = CreateWindowExW(windowExStyle, className, widen(content.title).c_str(), windowStyle,
                               CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
     if (!window_)

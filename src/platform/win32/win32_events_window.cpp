@@ -2,11 +2,11 @@
 
 #include "platform/win32/center_on_screen.h"
 #include "platform/win32/control_keys.h"
-#include "platform/win32/resource_ids.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_main_loop.h"
 #include "platform/win32/win32_menu.h"
+#include "platform/win32/window_class.h"
 #include "platform/win32/windows_line_breaks.h"
 
 #include <algorithm>
@@ -42,23 +42,7 @@ struct ButtonSpan {
 constexpr std::array<ButtonSpan, 3> buttonSpans{{{10, 140}, {158, 110}, {276, 120}}};
 
 void registerClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // Our binoculars in the title bar and on the taskbar button; a program
-    // without the resource (a test) gets Windows' own application icon.
-    windowClass.hIcon =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KESTRELBAY), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    windowClass.hIconSm =
-        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KESTRELBAY), IMAGE_ICON,
-                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = className;
-    // Registered again by each window, which fails harmlessly once it is.
-    RegisterClassExW(&windowClass);
+    registerWindowClass(instance, className, procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 HWND makeControl(HWND parent, const wchar_t* controlClass, const std::wstring& text, DWORD style, int id,

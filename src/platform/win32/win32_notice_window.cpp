@@ -3,6 +3,7 @@
 #include "platform/win32/system_function.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dpi.h"
+#include "platform/win32/window_class.h"
 
 #include <algorithm>
 
@@ -14,15 +15,7 @@ constexpr DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD windowExStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME;
 
 void registerClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    windowClass.lpszClassName = className;
-    // A second notice window in one process finds the class already there.
-    RegisterClassExW(&windowClass);
+    registerWindowClass(instance, className, procedure, GetSysColorBrush(COLOR_WINDOW));
 }
 
 const wchar_t* iconFor(AlertStyle style) {

@@ -4,6 +4,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_dpi.h"
 #include "platform/win32/window_activation.h"
+#include "platform/win32/window_class.h"
 #include "platform/win32/windows_line_breaks.h"
 
 #include <algorithm>
@@ -23,15 +24,7 @@ constexpr RECT messageArea{20, 20, 280, 130};
 
 Win32StealTestWindow::Win32StealTestWindow(const StealTestTexts& texts) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = className;
-    // Registered again by each window, which fails harmlessly once it is.
-    RegisterClassExW(&windowClass);
+    registerWindowClass(instance, className, windowProc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
     window_ = CreateWindowExW(windowExStyle, className, widen(texts.title).c_str(), windowStyle,
                               CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, nullptr);
     if (!window_)
